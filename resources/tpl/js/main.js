@@ -22,6 +22,7 @@
   var repairButton = byId('repair');
   var finishButton = byId('finish');
   var feedbackLink = byId('feedback');
+  var againLink = byId('again');
   var running = false;
   var dragging = false;
 
@@ -49,7 +50,7 @@
     FeedBack(FEEDBACK_PAGE);
   });
 
-  repairButton.addEventListener('click', function () {
+  function startRun() {
     if (running) return;
     running = true;
     repairButton.disabled = true;
@@ -61,10 +62,22 @@
     byId('summary').innerHTML = '修复过程中请不要关闭本工具。';
     StatusFeed(1);
     startCheck();
+  }
+  repairButton.addEventListener('click', startRun);
+  againLink.addEventListener('click', function (e) {
+    e.preventDefault();
+    addClass(againLink, 'hidden');
+    addClass(finishButton, 'hidden');
+    removeClass(repairButton, 'hidden');
+    removeClass(byId('badge'), 'done');
+    byId('badge-mark').textContent = 'e';
+    removeClass(byId('bar'), 'done');
+    removeClass(byId('percent'), 'done');
+    startRun();
   });
 
   // A visible mark on whatever the keyboard has reached.
-  var focusable = [closeButton, repairButton, finishButton, feedbackLink];
+  var focusable = [closeButton, repairButton, finishButton, againLink, feedbackLink];
   for (var i = 0; i < focusable.length; i++) {
     focusable[i].addEventListener('focus', function () { addClass(this, 'focused'); });
     focusable[i].addEventListener('blur', function () { removeClass(this, 'focused'); });
@@ -101,6 +114,7 @@
     addClass(repairButton, 'hidden');
     repairButton.disabled = false;
     removeClass(finishButton, 'hidden');
+    removeClass(againLink, 'hidden');
     finishButton.focus();
     StatusFeed(code === 0 ? 0 : 1);
   };
