@@ -21,6 +21,7 @@
 #include "app/main_wnd.h"
 #include "app/run_state.h"
 #include "app/win_main.h"
+#include "child_result.h"
 #include "platform/display/capture.h"
 #include "platform/win_kernel.h"
 #include "platform/win_user.h"
@@ -178,22 +179,3 @@ class ToolSession {
     std::chrono::steady_clock::time_point deadline_;
     bool timedOut_ = false;
 };
-
-// A test's child process does not report its failures to the test: it prints them to standard
-// error, which the death test shows, and exits with 1 when there was any.
-inline int PrintFailuresOfChild() {
-    const testing::TestResult* result =
-        testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result->total_part_count(); ++i) {
-        const testing::TestPartResult& part = result->GetTestPartResult(i);
-        if (part.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
-                         part.line_number(), part.message());
-    }
-    std::fflush(nullptr);
-    return ::testing::Test::HasFailure() ? 1 : 0;
-}
-
-[[noreturn]] inline void ExitWithTestResult() {
-    _exit(PrintFailuresOfChild());
-}
