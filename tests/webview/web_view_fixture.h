@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -71,7 +72,15 @@ class HostWnd : public WindowImplBase {
         if (CSkinString(pstrClass).CompareNoCase(L"WebView") == 0) return new CWebViewUI;
         return nullptr;
     }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back(uMsg);
+        return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+    }
     CControlUI* Find(LPCWSTR name) { return m_PaintManager.FindControl(name); }
+    bool Saw(UINT uMsg) const { return std::find(seen.begin(), seen.end(), uMsg) != seen.end(); }
+
+    // Every message the main window was given, in order.
+    std::vector<UINT> seen;
 
   private:
     CSkinString layout_;
@@ -161,9 +170,9 @@ class WebViewWindowTest : public ::testing::Test {
     // the control named "webWnd"; the host window is the main window's only child.
     void Open(LPCWSTR layout) {
         wnd = new HostWnd(layout);
-        hwnd = wnd->Create(nullptr, L"IEHomeFix", WS_VISIBLE | WS_OVERLAPPEDWINDOW,
-                           WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT);
+        hwnd =
+            wnd->Create(nullptr, L"IEHomeFix", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
         ASSERT_NE(hwnd, nullptr);
         RECT rc = ScreenRectOf(hwnd);
         ::MoveWindow(hwnd, kLeft, kTop, rc.right - rc.left, rc.bottom - rc.top, TRUE);
