@@ -1,4 +1,5 @@
 // The page in the window: where it lies, what reaches the screen, visibility and resizing.
+#include "support/input_inject.h"
 #include "web_view_fixture.h"
 
 namespace wvtest {
@@ -59,6 +60,23 @@ TEST_P(WebViewLayoutTest, HostWindowWaitsForTheFirstLayoutPass) {
     EXPECT_GT(pos.right - pos.left, 0);
     EXPECT_TRUE(SameRect(RectInParent(host), pos))
         << Describe(RectInParent(host)) << " vs " << Describe(pos);
+}
+
+TEST_P(WebViewLayoutTest, InjectedClickAndKeyReachThePageInItsOwnCoordinates) {
+    OpenWithPage(GetParam().layout);
+    ASSERT_FALSE(HasFatalFailure());
+    ::SetFocus(host);
+    Pump();
+    Records().clear();
+    const POINT field = ScreenPoint(150, 50);
+    inject::Click(field.x, field.y);
+    Pump();
+    inject::Press('A');
+    Pump();
+    EXPECT_EQ(
+        RecordsWithoutMoves(),
+        (std::vector<std::wstring>{L"mousedown 150 50 1", L"mouseup 150 50 0", L"click 150 50 0",
+                                   L"keydown 65", L"keypress 97", L"keyup 65"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WebViewLayoutTest,
