@@ -90,25 +90,36 @@ TEST_F(WebViewWindowTest, PageThatClosesItsWindowFromItsOwnHandlers) {
         return true;
     }();
     (void)bound;
-    OpenWithPage(kMainLayout);
-    ASSERT_FALSE(HasFatalFailure());
-    g_closing = host;
-
-    // From a handler of a button press, which also takes focus and capture first.
-    web->RunJS(L"document.addEventListener('mousedown', function () { closeHost(); });");
-    ::SendMessageW(host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 25));
-    EXPECT_FALSE(::IsWindow(host));
-    EXPECT_EQ(web->RunJS(L"1 + 1"), L"");
-
-    // From a script the control runs.
-    delete wnd;
-    wnd = nullptr;
-    Records().clear();
-    OpenWithPage(kMainLayout);
-    ASSERT_FALSE(HasFatalFailure());
-    g_closing = host;
-    EXPECT_EQ(web->RunJS(L"closeHost(); 'after'"), L"");
-    EXPECT_FALSE(::IsWindow(host));
+    const struct {
+        const char* what;
+        UINT msg;  // 0: the script runs through the control
+        WPARAM wParam;
+        const wchar_t* script;
+    } cases[] = {
+        // The page takes the press (after focus and capture were given to the window).
+        {"button press", WM_LBUTTONDOWN, MK_LBUTTON,
+         L"document.addEventListener('mousedown', function () { closeHost(); });"},
+        // The page declines the key, which then goes on to the default processing.
+        {"key", WM_KEYDOWN, 'A',
+         L"document.addEventListener('keydown', function () { closeHost(); });"},
+        {"script of the control", 0, 0, L"closeHost(); 'after'"},
+    };
+    for (const auto& c : cases) {
+        OpenWithPage(kMainLayout);
+        ASSERT_FALSE(HasFatalFailure());
+        g_closing = host;
+        if (c.msg != 0) {
+            web->RunJS(c.script);
+            ::SendMessageW(host, c.msg, c.wParam, MAKELPARAM(30, 25));
+        } else {
+            EXPECT_EQ(web->RunJS(c.script), L"") << c.what;
+        }
+        EXPECT_FALSE(::IsWindow(host)) << c.what;
+        EXPECT_EQ(web->RunJS(L"1 + 1"), L"") << c.what;
+        ::DestroyWindow(hwnd);
+        delete wnd;
+        wnd = nullptr;
+    }
 }
 
 }  // namespace
