@@ -188,8 +188,9 @@ bool CWebViewWnd::ForwardInput(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             return m_pView->keyDown(static_cast<unsigned int>(wParam), TranslateKeyFlags(lParam),
                                     false);
         case WM_KEYUP:
-            return m_pView->keyUp(static_cast<unsigned int>(wParam), TranslateKeyFlags(lParam),
-                                  false);
+            // The previous-state bit of a release is always set: it says nothing of repeating.
+            return m_pView->keyUp(static_cast<unsigned int>(wParam),
+                                  TranslateKeyFlags(lParam) & ~WV_REPEAT, false);
         case WM_CHAR:
             return m_pView->keyPress(static_cast<unsigned int>(wParam), TranslateKeyFlags(lParam),
                                      false);
