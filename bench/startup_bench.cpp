@@ -50,14 +50,10 @@ int g_reportFd = -1;
 // The page is on the screen once its title band and its repair button are drawn.
 void CheckFirstFrame(HWND, UINT, UINT_PTR, DWORD) {
     if (g_hMainWnd == nullptr) return;
+    // The window's backing store is what the display presents.
     display::Capture shot;
-    if (!display::CaptureScreen(&shot)) return;
-    POINT band = {300, 20};
-    POINT button = {230, 299};
-    ClientToScreen(g_hMainWnd, &band);
-    ClientToScreen(g_hMainWnd, &button);
-    if (shot.ColorAt(band.x, band.y) != kPageBlue || shot.ColorAt(button.x, button.y) != kPageBlue)
-        return;
+    if (!display::CaptureWindow(g_hMainWnd, &shot, true)) return;
+    if (shot.ColorAt(300, 20) != kPageBlue || shot.ColorAt(230, 299) != kPageBlue) return;
     char done = 1;
     ssize_t ignored = write(g_reportFd, &done, 1);
     (void)ignored;

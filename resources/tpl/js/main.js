@@ -106,7 +106,7 @@
     var badge = byId('badge');
     removeClass(badge, 'warning');
     addClass(badge, 'done');
-    byId('badge-mark').textContent = '\u2713';
+    byId('badge-mark').textContent = '';
     addClass(byId('bar'), 'done');
     addClass(byId('percent'), 'done');
     byId('headline').textContent = '修复完成';
