@@ -6,10 +6,13 @@
 
 #include <optional>
 
+#include "app/feedback_page.h"
 #include "app/hosts_fixer.h"
 #include "app/page_bridge.h"
+#include "stand_in_programs.h"
 #include "support/mount_namespace.h"
 #include "support/temp_dir.h"
+#include "sys/identity.h"
 #include "sys/paths_config.h"
 #include "tool_session.h"
 
@@ -235,6 +238,28 @@ void RunDrag() {
 
 TEST_F(ToolProcess, TitleBandDragsTheWindowByThePointersTravel) {
     EXPECT_EXIT(RunDrag(), ::testing::ExitedWithCode(0), "");
+}
+
+void RunFeedback() {
+    StandInPrograms programs;
+    programs.AddRecorder("xdg-open");
+    ToolSession session;
+    std::vector<Step> steps = {WaitFor(&ToolSession::PageShown), ClickOnce(kFeedbackLink), [] {
+                                   PostMessageW(g_hMainWnd, WM_CLOSE, 0, 0);
+                                   return true;
+                               }};
+    EXPECT_EQ(session.Run(steps), 0);
+    const std::vector<std::string> lines = programs.Recorded("xdg-open");
+    ASSERT_FALSE(lines.empty());
+    char mac[260] = {};
+    GetMacAddressText(mac);
+    EXPECT_EQ(lines[0], std::string(kFeedbackBaseUrl) + "?pag=1&name=app&macid=" + mac)
+        << "the test program's name \"app_tests\" is two pieces: the first is the name";
+    ExitWithTestResult();
+}
+
+TEST_F(ToolProcess, FeedbackLinkOpensTheFeedbackPageInTheBrowser) {
+    EXPECT_EXIT(RunFeedback(), ::testing::ExitedWithCode(0), "");
 }
 
 HRESULT FailingOleInitialize(LPVOID) {

@@ -36,6 +36,7 @@ constexpr COLORREF kPageGreenFocused = RGB(0x23, 0x90, 0x3e);
 constexpr POINT kRepairButton = {300, 299};
 constexpr POINT kAgainLink = {300, 342};
 constexpr POINT kCloseButton = {578, 20};
+constexpr POINT kFeedbackLink = {556, 380};
 constexpr int kBarY = 222;
 
 // The host application's window: records the WM_TOOL_RESULT values it receives.
