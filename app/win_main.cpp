@@ -17,8 +17,9 @@ int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOp
     int exitCode = 0;
     {
         MainWnd window(repair);
-        // WS_VISIBLE | WS_OVERLAPPEDWINDOW; the framework takes the caption away again.
-        if (window.Create(nullptr, L"Mavri", 0x10CF0000, WS_EX_WINDOWEDGE) == nullptr) {
+        // The framework takes the caption away again while it builds the skin.
+        if (window.Create(nullptr, L"Mavri", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE) ==
+            nullptr) {
             exitCode = 1;
         } else {
             window.CenterWindow();
