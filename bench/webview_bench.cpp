@@ -41,7 +41,6 @@ constexpr int kHeight = 400;
 constexpr UINT_PTR kTickTimerId = 1;
 
 std::wstring g_page;
-double g_engineSecondsPerUpdate = 0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,55 +114,62 @@ struct WindowScene {
     }
 };
 
-void BM_EngineAloneProgressUpdate(benchmark::State& state) {
+// The engine alone, into its own bitmap: the update and the tick that repaints it.
+struct EngineScene {
     wvWebView* view = wvCreateWebView();
     CountingBuffer buffer;
-    view->setBufHandler(&buffer);
-    view->resize(kWidth, kHeight);
-    view->loadFile(g_page.c_str());
-    view->tick();
-    int value = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        value = value % 100 + 1;
-        buffer.updates = 0;
-        const Clock::time_point start = Clock::now();
-        view->runJS(ProgressScript(value).c_str());
-        view->tick();
-        seconds += SecondsSince(start);
-        if (buffer.updates == 0) state.SkipWithError("the update was not repainted");
-    }
-    wvDestroyWebView(view);
-    if (state.iterations() > 0) g_engineSecondsPerUpdate = seconds / state.iterations();
-}
-BENCHMARK(BM_EngineAloneProgressUpdate)->Unit(benchmark::kMicrosecond);
 
-void BM_WindowPathProgressUpdate(benchmark::State& state) {
-    WindowScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("the window has no web view");
+    EngineScene() {
+        if (view == nullptr) return;
+        view->setBufHandler(&buffer);
+        view->resize(kWidth, kHeight);
+        view->loadFile(g_page.c_str());
+        view->tick();
+    }
+    ~EngineScene() { wvDestroyWebView(view); }
+};
+
+// Both paths take turns within each iteration, so that a change of load on the machine falls
+// on both alike; the counters hold each path's mean time and their ratio.
+void BM_ProgressUpdate(benchmark::State& state) {
+    EngineScene engine;
+    WindowScene window;
+    if (engine.view == nullptr || !window.Ready()) {
+        state.SkipWithError("no view");
         return;
     }
     int value = 0;
-    double seconds = 0;
+    double engineSeconds = 0;
+    double windowSeconds = 0;
     for (auto _ : state) {
         value = value % 100 + 1;
-        const Clock::time_point start = Clock::now();
-        scene.web->RunJS(ProgressScript(value).c_str());
-        if (scene.NeedsPaint()) state.SkipWithError("painted before the tick");
-        scene.Tick();
-        seconds += SecondsSince(start);
-        if (scene.NeedsPaint()) state.SkipWithError("the update was not painted");
+        const std::wstring script = ProgressScript(value);
+
+        engine.buffer.updates = 0;
+        Clock::time_point start = Clock::now();
+        engine.view->runJS(script.c_str());
+        engine.view->tick();
+        engineSeconds += SecondsSince(start);
+        if (engine.buffer.updates == 0) state.SkipWithError("the engine repainted nothing");
+
+        start = Clock::now();
+        window.web->RunJS(script.c_str());
+        if (window.NeedsPaint()) state.SkipWithError("painted before the tick");
+        window.Tick();
+        windowSeconds += SecondsSince(start);
+        if (window.NeedsPaint()) state.SkipWithError("the update was not painted");
     }
-    if (scene.BarPixel(value) != RGB(0x22, 0xaa, 0x22)) {
+    if (window.BarPixel(value) != RGB(0x22, 0xaa, 0x22)) {
         state.SkipWithError("the last update is not on the screen");
     }
-    if (state.iterations() > 0 && g_engineSecondsPerUpdate > 0) {
-        state.counters["window_over_engine"] =
-            seconds / state.iterations() / g_engineSecondsPerUpdate;
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && engineSeconds > 0) {
+        state.counters["engine_us"] = engineSeconds / n * 1e6;
+        state.counters["window_us"] = windowSeconds / n * 1e6;
+        state.counters["window_over_engine"] = windowSeconds / engineSeconds;
     }
 }
-BENCHMARK(BM_WindowPathProgressUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressUpdate)->Unit(benchmark::kMicrosecond);
 
 // The whole client area invalidated and painted: one copy of the full view.
 void BM_FullWindowRepaint(benchmark::State& state) {

@@ -17,14 +17,15 @@ class CWebViewUI : public CControlUI {
     ~CWebViewUI() override;
 
     LPCWSTR GetClass() const override;
-    // Answers this control only for the exact text "WebPage".
+    // Answers this control for the exact text "WebPage" (case matters) and for the base's names.
     LPVOID GetInterface(LPCWSTR pstrName) override;
 
     // The rectangle is in the paint window's client coordinates; the host window follows it.
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void SetVisible(bool bVisible = true) override;
     void SetInternVisible(bool bVisible = true) override;
-    // Creates the host window at the control's current rectangle and shows it.
+    // Creates the host window at the control's current rectangle and shows it, unless the
+    // control is hidden.
     void DoInit() override;
     void DoEvent(TEventUI& event) override;
     void SetAttribute(LPCWSTR pstrName, LPCWSTR pstrValue) override;

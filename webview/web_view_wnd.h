@@ -47,6 +47,8 @@ class CWebViewWnd final : public CWindowWnd, public _wvBufHandler {
 
     CWebViewUI* m_pOwner = nullptr;
     wvWebView* m_pView = nullptr;
+    // Handlers of this object under way; a window that dies inside one of them leaves its
+    // object to be deleted when the outermost one returns.
     int m_nHandlerDepth = 0;
     bool m_bDeletePending = false;
     bool m_bTrackingLeave = false;

@@ -14,6 +14,10 @@ struct LayoutCase {
     const wchar_t* layout;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WebViewLayoutTest : public WebViewWindowTest,
                           public ::testing::WithParamInterface<LayoutCase> {};
 
