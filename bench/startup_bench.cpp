@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,6 @@ constexpr COLORREF kPageBlue = RGB(0x1f, 0x6f, 0xd6);
 std::string g_self;
 std::string g_serverUrl;
 std::string g_dir;
-double g_chromiumSeconds = 0;
-double g_toolSeconds = 0;
-long g_toolPeakKb = 0;
 
 // --- The tool, in a process of its own (this program started again with --tool-child) ---
 
@@ -145,46 +143,43 @@ double ChromiumFirstFrame(int run, long* peakKb) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void BM_ToolFirstFrame(benchmark::State& state) {
-    double total = 0;
+// The tool and Chromium take turns in each iteration, so the machine's load falls on both alike.
+void BM_FirstFrameToolThenChromium(benchmark::State& state) {
+    double toolTotal = 0;
+    double chromiumTotal = 0;
+    long toolPeakKb = 0;
+    long chromiumPeakKb = 0;
     int runs = 0;
     for (auto _ : state) {
         long peakKb = 0;
-        double seconds = ToolFirstFrame(&peakKb);
-        if (seconds < 0) {
+        const double tool = ToolFirstFrame(&peakKb);
+        if (tool < 0) {
             state.SkipWithError("the tool showed no page");
             return;
         }
-        total += seconds;
-        ++runs;
-        if (peakKb > g_toolPeakKb) g_toolPeakKb = peakKb;
-    }
-    g_toolSeconds = total / runs;
-    state.counters["peak_MiB"] = static_cast<double>(g_toolPeakKb) / 1024.0;
-}
-BENCHMARK(BM_ToolFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ChromiumFirstFrame(benchmark::State& state) {
-    double total = 0;
-    int runs = 0;
-    long peakKb = 0;
-    for (auto _ : state) {
-        double seconds = ChromiumFirstFrame(runs, &peakKb);
-        if (seconds < 0) {
+        toolPeakKb = std::max(toolPeakKb, peakKb);
+        const double chromium = ChromiumFirstFrame(runs, &peakKb);
+        if (chromium < 0) {
             state.SkipWithError("chromium did not run");
             return;
         }
-        total += seconds;
+        chromiumPeakKb = std::max(chromiumPeakKb, peakKb);
+        toolTotal += tool;
+        chromiumTotal += chromium;
         ++runs;
     }
-    g_chromiumSeconds = total / runs;
-    state.counters["peak_MiB"] = static_cast<double>(peakKb) / 1024.0;
-    if (g_toolSeconds > 0) state.counters["chromium_over_tool"] = g_chromiumSeconds / g_toolSeconds;
-    if (g_toolPeakKb > 0)
-        state.counters["memory_chromium_over_tool"] =
-            static_cast<double>(peakKb) / static_cast<double>(g_toolPeakKb);
+    state.counters["tool_ms"] = 1000.0 * toolTotal / runs;
+    state.counters["chromium_ms"] = 1000.0 * chromiumTotal / runs;
+    state.counters["chromium_over_tool"] = chromiumTotal / toolTotal;
+    state.counters["tool_peak_MiB"] = static_cast<double>(toolPeakKb) / 1024.0;
+    state.counters["chromium_peak_MiB"] = static_cast<double>(chromiumPeakKb) / 1024.0;
+    state.counters["memory_chromium_over_tool"] =
+        static_cast<double>(chromiumPeakKb) / static_cast<double>(toolPeakKb);
 }
-BENCHMARK(BM_ChromiumFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFrameToolThenChromium)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
