@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +252,42 @@ TEST(ProfileWriteUnprivileged, AFolderOrFileWeMayNotChangeLosesNothing) {
     }
     // Nothing half-written is left beside the files.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+}
+
+// A writable file in a folder that takes no new file is rewritten in place; when the disk
+// fills during that write (here: the file size limit), the call fails and the file keeps every
+// byte it had.
+TEST(ProfileWriteUnprivileged, AFullDiskDuringAnInPlaceWriteLeavesTheOldFile) {
+    TempDir dir;
+    const std::string folder = dir.File("ro/");
+    const std::string file = folder + "LogIni.ini";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string original = "[a]\nx=1\n[b]\ny=2\n";
+    const std::string longLine = "data=" + std::string(4096, 'd');
+    struct Case {
+        const char* name;
+        const char* section;
+    };
+    const Case cases[] = {{"a new section at the end", "c"}, {"the first section grows", "a"}};
+    for (const auto& c : cases) {
+        TempDir::Write(file, original);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        int result = RunUnprivileged([&] {
+            // Room for a few bytes more than the file holds, not for the new line.
+            struct rlimit limit = {original.size() + 64, original.size() + 64};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            return WritePrivateProfileSectionA(c.section, (longLine + '\0').c_str(), file.c_str())
+                       ? 1
+                       : 0;
+        });
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_EQ(TempDir::Read(file), original) << c.name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 }  // namespace
