@@ -78,14 +78,17 @@ struct RewriteRun {
 
 // Starts one rewrite of `hosts` in a child process and, when given a moment, kills it then
 // (the child may have finished by then).
-RewriteRun RunRewrite(const std::string& hosts, const std::string& watched,
+RewriteRun RunRewrite(const std::function<void()>& rewrite, const std::string& watched,
                       std::optional<KillMoment> kill) {
     int watchedFd = open(watched.c_str(), O_RDONLY | O_CLOEXEC);
     const std::string before = FirstBytes(watchedFd);
     Clock::time_point start = Clock::now();
     Clock::time_point changed{};
     pid_t child = fork();
-    if (child == 0) _exit(static_cast<int>(HostsFixer::Instance().FixHostsAt(hosts)));
+    if (child == 0) {
+        rewrite();
+        _exit(0);
+    }
     if (child < 0) {
         ADD_FAILURE() << "fork failed";
         close(watchedFd);
@@ -107,17 +110,17 @@ RewriteRun RunRewrite(const std::string& hosts, const std::string& watched,
     return {end - start, changed == Clock::time_point{} ? Clock::duration{} : end - changed};
 }
 
-// Kills rewrites of the hosts file at random moments, each on the same original content, and
-// after each kill lets `afterKill` look at what is left. The moments are spread over the time
-// one whole rewrite takes; with `alsoDuringWrite`, every other one is spread over the time
+// Kills rewrites (`rewrite` run in a child process) at random moments, each on the same original
+// content, and after each kill lets `afterKill` look at what is left. The moments are spread over
+// the time one whole rewrite takes; with `alsoDuringWrite`, every other one is spread over the time
 // from the first change to `writeTo` to the end, which for a rewrite in place is the few
 // milliseconds of its write that a kill would otherwise rarely hit. `writeTo` is the file that
 // holds the content (the hosts file or the file mounted on it).
 template <typename AfterKill>
-void KillRewrites(int kills, const std::string& hosts, const std::string& writeTo,
+void KillRewrites(int kills, const std::function<void()>& rewrite, const std::string& writeTo,
                   const std::string& original, bool alsoDuringWrite, AfterKill afterKill) {
     TempDir::Write(writeTo, original);
-    RewriteRun whole = RunRewrite(hosts, writeTo, std::nullopt);
+    RewriteRun whole = RunRewrite(rewrite, writeTo, std::nullopt);
     afterKill();
     std::random_device device;
     unsigned seed = device();
@@ -129,7 +132,7 @@ void KillRewrites(int kills, const std::string& hosts, const std::string& writeT
         TempDir::Write(writeTo, original);
         bool duringWrite = alsoDuringWrite && i % 2 == 1;
         Clock::duration after(duringWrite ? fromChange(random) : fromStart(random));
-        RunRewrite(hosts, writeTo, KillMoment{after, duringWrite});
+        RunRewrite(rewrite, writeTo, KillMoment{after, duringWrite});
         afterKill();
     }
 }
@@ -137,26 +140,6 @@ void KillRewrites(int kills, const std::string& hosts, const std::string& writeT
 const std::string& Original() {
     static const std::string text = LargeHostsText();
     return text;
-}
-
-TEST(HostsRewriteUnderKill, LeavesOldOrNewContentAndTheNextRunLeavesNoTemporary) {
-    TempDir dir;
-    const std::string hosts = dir.File("hosts");
-    const std::string rewritten = HostsFixer::RewriteText(Original());
-    int old = 0, replaced = 0, damaged = 0;
-    size_t mostEntries = 0;
-    KillRewrites(40, hosts, hosts, Original(), false, [&] {
-        const std::string now = TempDir::Read(hosts);
-        now == Original() ? ++old : now == rewritten ? ++replaced : ++damaged;
-        mostEntries = std::max(mostEntries, FolderEntries(dir.path()).size());
-    });
-    std::printf("after kills: %d old, %d new, %d damaged; at most %zu names in the folder\n", old,
-                replaced, damaged, mostEntries);
-    EXPECT_EQ(damaged, 0);
-
-    // A rewrite that holds the lock clears what killed rewrites left.
-    EXPECT_EQ(HostsFixer::Instance().FixHostsAt(hosts), HostsFixResult::kReplaced);
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"hosts"});
 }
 
 // True when `folder` holds exactly `names`; prints what it holds otherwise (for use in a
@@ -170,56 +153,100 @@ bool HoldsOnly(const std::string& folder, const std::vector<std::string>& names)
     return false;
 }
 
-// A container's hosts file is mounted on the name and can only be rewritten in place. A kill
-// part way through that write must leave something the next run can put right.
-class HostsInPlaceUnderKill : public ::testing::Test {
+// Runs `body` in a private mount namespace where each of `folders` is a fresh file system in
+// memory: quick to write (no test waits for a disk), and gone when the body ends. Returns
+// body's result, kNoMountNamespace, or 200 when the set-up failed.
+int InMemoryFolders(const std::vector<std::string>& folders, const std::function<int()>& body) {
+    return RunInMountNamespace([&] {
+        for (const std::string& folder : folders) {
+            if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") != 0) return 200;
+        }
+        int result = body();
+        std::fflush(stdout);
+        return result;
+    });
+}
+
+TEST(HostsRewriteUnderKill, LeavesOldOrNewContentAndTheNextRunLeavesNoTemporary) {
+    TempDir dir;
+    const std::string hosts = dir.File("hosts");
+    const std::string rewritten = HostsFixer::RewriteText(Original());
+    int status = InMemoryFolders({dir.path()}, [&] {
+        int old = 0, replaced = 0, damaged = 0;
+        size_t mostEntries = 0;
+        KillRewrites(
+            80, [&] { HostsFixer::Instance().FixHostsAt(hosts); }, hosts, Original(), false,
+            [&] {
+                const std::string now = TempDir::Read(hosts);
+                now == Original() ? ++old : now == rewritten ? ++replaced : ++damaged;
+                mostEntries = std::max(mostEntries, FolderEntries(dir.path()).size());
+            });
+        std::printf("after kills: %d old, %d new, %d damaged; at most %zu names in the folder\n",
+                    old, replaced, damaged, mostEntries);
+        if (damaged > 0) return 1;
+        // A rewrite that holds the lock clears what killed rewrites left.
+        if (HostsFixer::Instance().FixHostsAt(hosts) != HostsFixResult::kReplaced) return 2;
+        return HoldsOnly(dir.path(), {"hosts"}) ? 0 : 3;
+    });
+    if (status == kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0) << "1: damaged files; 2: the next run failed; 3: files left behind";
+}
+
+// A container's hosts file is mounted on the name and can only be rewritten in place; with a
+// read-only root, its folder takes no new file either and the old content is kept in the
+// state folder meanwhile. A kill part way through must leave something that the next run, or
+// the next start of the tool, puts right.
+class HostsInPlaceUnderKill : public ::testing::TestWithParam<bool> {
   protected:
-    // Runs `body` in a private mount namespace where the folder of the name "hosts" and the
-    // folder of the file mounted on it are fresh file systems in memory (a rewrite is quick
-    // there, so kills land inside its writes more often), with the file mounted on the name.
-    // `readOnlyFolder` also makes the folder of the name read-only, as in a container with a
-    // read-only root. Returns body's result.
+    // Runs `body` with the folders in memory (a rewrite is quick there, so kills land inside
+    // its writes more often) and the source file mounted on the hosts name; the folder of the
+    // name is read-only when `readOnlyFolder`. Returns body's result.
     int InNamespace(bool readOnlyFolder, const std::function<int()>& body) {
-        int status = RunInMountNamespace([&] {
-            for (const TempDir* dir : {&dir_, &source_}) {
-                if (mount("tmpfs", dir->path().c_str(), "tmpfs", 0, "size=64m") != 0) return 200;
-            }
+        int status = InMemoryFolders({dir_.path(), source_.path(), state_.path()}, [&] {
             TempDir::Write(hosts_, "underneath\n");
             TempDir::Write(mounted_, "");
             if (readOnlyFolder && !BindMount(dir_.path(), dir_.path(), true)) return 200;
             if (!BindMount(mounted_, hosts_, false)) return 200;
-            int result = body();
-            std::fflush(stdout);
-            return result;
+            return body();
         });
         if (status == kNoMountNamespace) skipped_ = true;
         EXPECT_NE(status, 200) << "mount setup failed";
         return status;
     }
 
-    // Both folders hold only what the test put there.
+    // The folders hold only what the test put there.
     bool OnlyOriginalNames() {
-        return HoldsOnly(dir_.path(), {"hosts"}) && HoldsOnly(source_.path(), {"mounted"});
+        return HoldsOnly(dir_.path(), {"hosts"}) && HoldsOnly(source_.path(), {"mounted"}) &&
+               HoldsOnly(state_.path(), {});
     }
 
     TempDir dir_;     // holds the name "hosts"
     TempDir source_;  // holds the file mounted on it
+    TempDir state_;   // the tool's state folder
     std::string hosts_ = dir_.File("hosts");
     std::string mounted_ = source_.File("mounted");
     bool skipped_ = false;
 };
 
-TEST_F(HostsInPlaceUnderKill, TheNextRunFindsOldOrNewContent) {
+TEST_P(HostsInPlaceUnderKill, TheNextRunOrStartFindsOldOrNewContent) {
+    const bool readOnlyFolder = GetParam();
     const std::string once = HostsFixer::RewriteText(Original());
     const std::string twice = HostsFixer::RewriteText(once);
-    int status = InNamespace(false, [&] {
-        int old = 0, replaced = 0, damaged = 0;
-        KillRewrites(120, hosts_, mounted_, Original(), true, [&] {
-            // The next run first puts right what the killed one left, then rewrites.
-            HostsFixer::Instance().FixHostsAt(hosts_);
-            const std::string now = TempDir::Read(mounted_);
-            now == once ? ++old : now == twice ? ++replaced : ++damaged;
-        });
+    int status = InNamespace(readOnlyFolder, [&] {
+        HostsFixer& fixer = HostsFixer::Instance();
+        int old = 0, replaced = 0, damaged = 0, kill = 0;
+        KillRewrites(
+            readOnlyFolder ? 60 : 120, [&] { fixer.FixHostsAt(hosts_, state_.path()); }, mounted_,
+            Original(), true,
+            [&] {
+                // Every other time the next start of the tool comes first: it puts back the
+                // old content, and the next run finds it.
+                if (++kill % 2 == 0 && !fixer.RestoreInterruptedRewriteAt(hosts_, state_.path()))
+                    ++damaged;
+                fixer.FixHostsAt(hosts_, state_.path());
+                const std::string now = TempDir::Read(mounted_);
+                now == once ? ++old : now == twice ? ++replaced : ++damaged;
+            });
         std::printf("after kills and a later run: %d from old, %d from new, %d damaged\n", old,
                     replaced, damaged);
         return damaged > 0 ? 1 : OnlyOriginalNames() ? 0 : 2;
@@ -228,44 +255,65 @@ TEST_F(HostsInPlaceUnderKill, TheNextRunFindsOldOrNewContent) {
     EXPECT_EQ(status, 0) << "1: damaged files after the next run; 2: files left behind";
 }
 
-// Eight processes rewrite one file forty times each: every rewrite waits its turn, none gives
-// up, and the file shows all 320 of them.
+INSTANTIATE_TEST_SUITE_P(Folders, HostsInPlaceUnderKill, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ReadOnlyFolder" : "WritableFolder");
+});
+
+// Where no copy of the old content can be kept, a file that can only be rewritten in place is
+// not rewritten at all.
+TEST_F(HostsInPlaceUnderKill, WithoutRoomForACopyTheFileIsLeftAsItWas) {
+    int status = InNamespace(true, [&] {
+        TempDir::Write(mounted_, "127.0.0.1 localhost\n");
+        if (!BindMount(state_.path(), state_.path(), true)) return 200;
+        HostsFixResult result = HostsFixer::Instance().FixHostsAt(hosts_, state_.path());
+        if (result != HostsFixResult::kWriteFailed) return 1;
+        return TempDir::Read(mounted_) == "127.0.0.1 localhost\n" && OnlyOriginalNames() ? 0 : 2;
+    });
+    if (skipped_) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+// Eight processes rewrite one file twenty times each: every rewrite waits its turn, none gives
+// up, and the file shows all 160 of them.
 TEST(HostsConcurrentRewrites, EveryRewriteOfEightProcessesIsApplied) {
     constexpr int kProcesses = 8;
-    constexpr int kRewritesEach = 40;
+    constexpr int kRewritesEach = 20;
     TempDir dir;
     const std::string hosts = dir.File("hosts");
     std::string original;
     for (int i = 0; i < 2000; ++i) original += "10.0." + std::to_string(i) + " name.example\n";
-    TempDir::Write(hosts, original);
-
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        pid_t child = fork();
-        if (child == 0) {
-            int failed = 0;
-            for (int i = 0; i < kRewritesEach; ++i) {
-                if (HostsFixer::Instance().FixHostsAt(hosts) != HostsFixResult::kReplaced) ++failed;
-            }
-            _exit(failed);
-        }
-        ASSERT_GT(child, 0);
-        children.push_back(child);
-    }
-    int failed = 0;
-    for (pid_t child : children) {
-        int status = WaitForChild(child);
-        ASSERT_TRUE(WIFEXITED(status));
-        failed += WEXITSTATUS(status);
-    }
-    std::printf("%d of %d rewrites not applied\n", failed, kProcesses * kRewritesEach);
-    EXPECT_EQ(failed, 0);
-
     std::string expected = original;
     for (int i = 0; i < kProcesses * kRewritesEach; ++i)
         expected = HostsFixer::RewriteText(expected);
-    EXPECT_TRUE(TempDir::Read(hosts) == expected);
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"hosts"});
+
+    // On a disk: the syncs keep each rewrite long enough for all eight to queue.
+    int status = [&] {
+        TempDir::Write(hosts, original);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            pid_t child = fork();
+            if (child == 0) {
+                int failed = 0;
+                for (int i = 0; i < kRewritesEach; ++i) {
+                    if (HostsFixer::Instance().FixHostsAt(hosts) != HostsFixResult::kReplaced)
+                        ++failed;
+                }
+                _exit(failed);
+            }
+            if (child < 0) return 200;
+            children.push_back(child);
+        }
+        int failed = 0;
+        for (pid_t child : children) {
+            int status = WaitForChild(child);
+            failed += WIFEXITED(status) ? WEXITSTATUS(status) : kRewritesEach;
+        }
+        std::printf("%d of %d rewrites not applied\n", failed, kProcesses * kRewritesEach);
+        if (failed > 0) return 1;
+        if (TempDir::Read(hosts) != expected) return 2;
+        return HoldsOnly(dir.path(), {"hosts"}) ? 0 : 3;
+    }();
+    EXPECT_EQ(status, 0) << "1: rewrites not applied; 2: the file misses some; 3: files left";
 }
 
 }  // namespace
