@@ -1,6 +1,7 @@
 #include "app/hosts_fixer.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,18 +201,23 @@ class HostsMountTest : public ::testing::Test {
         TempDir::Write(mounted_, kInput);
     }
 
-    // Runs the fixer on the hosts name after `setup` has arranged the mounts.
-    HostsFixResult FixInNamespace(const std::function<bool()>& setup) {
+    // Runs the fixer on the hosts name after `setup` has arranged the mounts; `check`, run
+    // after it in the namespace, may reject what it saw.
+    HostsFixResult FixInNamespace(
+        const std::function<bool()>& setup,
+        const std::function<bool()>& check = [] { return true; }) {
         const std::string hosts = hosts_;
         int status = RunInMountNamespace([&]() {
             if (!setup()) return 200;
-            return static_cast<int>(HostsFixer::Instance().FixHostsAt(hosts));
+            auto result = static_cast<int>(HostsFixer::Instance().FixHostsAt(hosts));
+            return check() ? result : 201;
         });
         if (status == kNoMountNamespace) {
             skipped_ = true;
             return HostsFixResult::kNotOpened;
         }
         EXPECT_NE(status, 200) << "mount setup failed";
+        EXPECT_NE(status, 201) << "a temporary copy of the new content was written";
         EXPECT_GE(status, 0);
         return static_cast<HostsFixResult>(status);
     }
@@ -233,7 +239,27 @@ class HostsMountTest : public ::testing::Test {
 };
 
 TEST_F(HostsMountTest, MountedFileIsRewrittenInPlace) {
-    HostsFixResult result = FixInNamespace([&] { return BindMount(mounted_, hosts_, false); });
+    // The mount is seen before anything is written: no copy of the new content is made in the
+    // folder only to be thrown away when the name cannot be replaced.
+    int watch = -1;
+    HostsFixResult result = FixInNamespace(
+        [&] {
+            watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            return BindMount(mounted_, hosts_, false) &&
+                   inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE) >= 0;
+        },
+        [&] {
+            alignas(inotify_event) char events[4096];
+            for (ssize_t got; (got = read(watch, events, sizeof(events))) > 0;) {
+                for (char* at = events; at < events + got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    // Only the copy of the old content that guards the rewrite in place.
+                    if (std::string(event->name).rfind(".hosts.restore", 0) != 0) return false;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+            return true;
+        });
     if (skipped_) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(result, HostsFixResult::kRewrittenInPlace);
     EXPECT_EQ(TempDir::Read(mounted_), kOutput);
