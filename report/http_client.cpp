@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ constexpr size_t kRequestUrlChars = 1300;
 constexpr int kAttempts = 3;
 // A character of the answer takes at most this many bytes in the ANSI code page (UTF-8).
 constexpr size_t kMaxBytesPerCharacter = 4;
+// Whatever the caller's capacity, no more of an answer than this is kept.
+constexpr size_t kMaxBodyBytes = 1024 * 1024;
 
 const wchar_t kCustomProxySection[] = L"SelectCustomProxy";
 
@@ -129,7 +132,8 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
 
     // The first capacity - 1 characters come from at most this many bytes; a multi-byte
     // character cut at the end converts to a character beyond them.
-    BodyCollector collector{{}, (static_cast<size_t>(capacity) - 1) * kMaxBytesPerCharacter};
+    BodyCollector collector{
+        {}, std::min(kMaxBodyBytes, (static_cast<size_t>(capacity) - 1) * kMaxBytesPerCharacter)};
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 5L);

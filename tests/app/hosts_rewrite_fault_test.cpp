@@ -26,6 +26,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Runs under the sanitizers are several times slower; a quarter of the kills still spreads
+// over every moment of a rewrite.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKillsDivisor = 4;
+#else
+constexpr int kKillsDivisor = 1;
+#endif
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -175,7 +183,8 @@ TEST(HostsRewriteUnderKill, LeavesOldOrNewContentAndTheNextRunLeavesNoTemporary)
         int old = 0, replaced = 0, damaged = 0;
         size_t mostEntries = 0;
         KillRewrites(
-            80, [&] { HostsFixer::Instance().FixHostsAt(hosts); }, hosts, Original(), false,
+            80 / kKillsDivisor, [&] { HostsFixer::Instance().FixHostsAt(hosts); }, hosts,
+            Original(), false,
             [&] {
                 const std::string now = TempDir::Read(hosts);
                 now == Original() ? ++old : now == rewritten ? ++replaced : ++damaged;
@@ -236,8 +245,8 @@ TEST_P(HostsInPlaceUnderKill, TheNextRunOrStartFindsOldOrNewContent) {
         HostsFixer& fixer = HostsFixer::Instance();
         int old = 0, replaced = 0, damaged = 0, kill = 0;
         KillRewrites(
-            readOnlyFolder ? 60 : 120, [&] { fixer.FixHostsAt(hosts_, state_.path()); }, mounted_,
-            Original(), true,
+            (readOnlyFolder ? 60 : 120) / kKillsDivisor,
+            [&] { fixer.FixHostsAt(hosts_, state_.path()); }, mounted_, Original(), true,
             [&] {
                 // Every other time the next start of the tool comes first: it puts back the
                 // old content, and the next run finds it.

@@ -352,14 +352,15 @@ bool ResetPeakMemory() {
 TEST_F(HttpClientTest, AHugeAnswerKeepsOnlyWhatTheResponseCanHold) {
     constexpr size_t kBodyBytes = 50 * 1024 * 1024;
     const std::string pattern = "0123456789";
+    // The server sends from one buffer, so that its own memory does not count.
+    std::string chunks;
+    while (chunks.size() < 65536 + pattern.size()) chunks += pattern;
     server.OnPost("/huge", [&](const ReceivedPost&, httplib::Response& res) {
-        res.set_content_provider(
-            kBodyBytes, "text/plain", [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                std::string chunk;
-                for (size_t at = offset; chunk.size() < std::min<size_t>(length, 65536); ++at)
-                    chunk += pattern[at % pattern.size()];
-                return sink.write(chunk.data(), chunk.size());
-            });
+        res.set_content_provider(kBodyBytes, "text/plain",
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(chunks.data() + offset % pattern.size(),
+                                                       std::min<size_t>(length, 65536));
+                                 });
     });
     Connect();
     std::wstring expected;
