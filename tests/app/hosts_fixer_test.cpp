@@ -35,14 +35,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct RewriteCase {
     const char* name;
     std::string input;
@@ -63,7 +55,7 @@ TEST_P(HostsRewriteTest, FileHoldsExactlyTheOutput) {
     EXPECT_EQ(HostsFixer::Instance().FixHostsAt(hosts), HostsFixResult::kReplaced);
     EXPECT_EQ(TempDir::Read(hosts), Expand(GetParam().output));
     // Nothing but the hosts file is left behind in its folder.
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"hosts"});
+    EXPECT_EQ(TempDir::Names(dir.path()), std::vector<std::string>{"hosts"});
 }
 
 const std::string kLong(300, 'x');
@@ -163,7 +155,7 @@ TEST(HostsFixerTest, ReplacementKeepsOwnerModeAndLink) {
     EXPECT_EQ(after.st_gid, 5678u);
     EXPECT_EQ(after.st_mode & 07777, 0604u);
     EXPECT_EQ(TempDir::Read(real), Expand("a\n{LOOP}"));
-    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"hosts", "real-hosts"}));
+    EXPECT_EQ(TempDir::Names(dir.path()), (std::vector<std::string>{"hosts", "real-hosts"}));
 }
 
 TEST(HostsFixerTest, NothingIsCreatedOrChangedWhenTheFileCannotBeOpened) {
@@ -181,7 +173,7 @@ TEST(HostsFixerTest, NothingIsCreatedOrChangedWhenTheFileCannotBeOpened) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(HostsFixer::Instance().FixHostsAt(pipe), HostsFixResult::kNotOpened);
 
-    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
+    EXPECT_EQ(TempDir::Names(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
@@ -224,8 +216,8 @@ class HostsMountTest : public ::testing::Test {
 
     void ExpectOnlyOriginalNames() {
         EXPECT_EQ(TempDir::Read(hosts_), "underneath\n");
-        EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"hosts"});
-        EXPECT_EQ(FolderEntries(source_.path()), std::vector<std::string>{"mounted"});
+        EXPECT_EQ(TempDir::Names(dir_.path()), std::vector<std::string>{"hosts"});
+        EXPECT_EQ(TempDir::Names(source_.path()), std::vector<std::string>{"mounted"});
     }
 
     // Indented lines make the output shorter than the input, so a missing truncation shows.

@@ -34,14 +34,6 @@ constexpr int kKillsDivisor = 4;
 constexpr int kKillsDivisor = 1;
 #endif
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // About 1 MB of hosts lines, some naming the settings host, some indented, so that the rewrite
 // changes bytes all through the file and takes long enough to be interrupted.
 std::string LargeHostsText() {
@@ -153,7 +145,7 @@ const std::string& Original() {
 // True when `folder` holds exactly `names`; prints what it holds otherwise (for use in a
 // child process, where a failed expectation would not reach the test).
 bool HoldsOnly(const std::string& folder, const std::vector<std::string>& names) {
-    std::vector<std::string> found = FolderEntries(folder);
+    std::vector<std::string> found = TempDir::Names(folder);
     if (found == names) return true;
     std::printf("%s holds:", folder.c_str());
     for (const auto& name : found) std::printf(" %s", name.c_str());
@@ -188,7 +180,7 @@ TEST(HostsRewriteUnderKill, LeavesOldOrNewContentAndTheNextRunLeavesNoTemporary)
             [&] {
                 const std::string now = TempDir::Read(hosts);
                 now == Original() ? ++old : now == rewritten ? ++replaced : ++damaged;
-                mostEntries = std::max(mostEntries, FolderEntries(dir.path()).size());
+                mostEntries = std::max(mostEntries, TempDir::Names(dir.path()).size());
             });
         std::printf("after kills: %d old, %d new, %d damaged; at most %zu names in the folder\n",
                     old, replaced, damaged, mostEntries);
