@@ -27,14 +27,20 @@ TEST(OfflineStoreThreads, ThreadsStoringAtOnceLoseNoEvent) {
     second.wHour = 17;
     second.wMinute = 30;
 
+    // Records are made beforehand: only the storing runs at once.
+    std::vector<std::vector<ToolLogRecord>> records(kThreads,
+                                                    std::vector<ToolLogRecord>(kEventsEach));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEventsEach; ++i) {
+            records[t][i].state = std::to_string(t);
+            records[t][i].data = std::to_string(i);
+        }
+    }
     std::vector<std::thread> threads;
     std::vector<int> failed(kThreads, 0);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEventsEach; ++i) {
-                ToolLogRecord record;
-                record.state = std::to_string(t);
-                record.data = std::to_string(i);
+            for (const ToolLogRecord& record : records[t]) {
                 if (!StoreToolLogSection(record, second, file)) ++failed[t];
             }
         });
