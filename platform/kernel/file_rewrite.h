@@ -6,7 +6,8 @@
 // the old one. Where the name cannot be replaced (a file mounted on it, a folder that takes no
 // new file), the file is rewritten in place instead. Temporaries of ours are named
 // ".<name>.rewrite-XXXXXX" and ".<name>.restore-XXXXXX"; a complete copy of the old content
-// kept during a rewrite in place is ".<name>.restore".
+// kept during a rewrite in place is ".<name>.restore" beside the file, or
+// ".<name>-<digest of its path>.restore" in a state folder.
 #pragma once
 
 #include <string>
