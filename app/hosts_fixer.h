@@ -2,7 +2,6 @@
 // and map that host to the loopback address at the end of the file.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 constexpr const char kSettingsHost[] = IEFIX_SETTINGS_HOST;
@@ -14,7 +13,8 @@ enum class HostsFixResult {
     kRewrittenInPlace,  // the file could not be replaced (a mount point); rewritten where it is
     kNotOpened,         // missing, not a regular file, or not writable: left untouched
     kReadFailed,        // reading failed part way: left untouched
-    kWriteFailed,       // the output could not be stored: left untouched
+    kWriteFailed,       // the output could not be stored: left as it was (or put back by the
+                        // next run, from the copy an in-place rewrite keeps)
 };
 
 class HostsFixer {
@@ -24,9 +24,22 @@ class HostsFixer {
     // Rewrites the system hosts file.
     void FixHosts();
     // Rewrites the hosts file at `path`. The file ends up holding exactly the output, or is left
-    // as it was; a missing file is not created. One rewrite at a time in this process, and
-    // other instances of the tool wait on the file's lock.
+    // as it was; a missing file is not created. Rewrites of this and other instances of the
+    // tool take turns. A file that can only be rewritten in place (a file mounted on the name)
+    // has its old content kept beside it, or in `stateFolder` when its folder takes no new
+    // file, until the new content is complete; without room for that copy it is left as it was.
+    // A copy that an interrupted rewrite left is put back first, and temporaries of rewrites
+    // that died are removed.
+    HostsFixResult FixHostsAt(const std::string& path, const std::string& stateFolder);
+    // The same with the executable's folder as the state folder.
     HostsFixResult FixHostsAt(const std::string& path);
+
+    // Puts back the old content of the system hosts file if a rewrite in place was interrupted
+    // (the tool was killed, or the machine stopped, part way through it); for the start of the
+    // tool, since the next repair may be far off. False when a kept copy could not be put back
+    // (it stays for a later attempt).
+    bool RestoreInterruptedRewrite();
+    bool RestoreInterruptedRewriteAt(const std::string& path, const std::string& stateFolder);
 
     static void GetHostsPath(std::string& out);
     // `line` without its leading and trailing space characters (0x20 only); a line made only of
@@ -40,6 +53,4 @@ class HostsFixer {
 
   private:
     HostsFixer() = default;
-
-    std::mutex m_rewriteLock;
 };

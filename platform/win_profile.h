@@ -31,6 +31,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
 // header and its comment and blank lines, and has all its keys replaced. Every other byte of
 // the file stays as it was. A null lpString removes the section. A line break inside one line
 // of lpString is written as a blank, so a value can never start a section of its own.
-// The file is replaced whole (a new copy, then a rename), so a failed write leaves the old file
-// as it was. Returns FALSE with the last error set when the file cannot be read or written.
+// The file is replaced whole (a new copy, then a rename); a file in a folder that takes no new
+// file is rewritten in place. Either way a failed write leaves the old file as it was. Writers
+// in other threads and processes take turns. Returns FALSE with the last error set when the
+// file cannot be read or written.
 BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);

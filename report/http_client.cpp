@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -15,16 +16,24 @@ namespace {
 constexpr size_t kMaxBaseUrlChars = 259;
 constexpr size_t kRequestUrlChars = 1300;
 constexpr int kAttempts = 3;
-// The caller sees at most its capacity; a runaway answer is not kept beyond this.
+// A character of the answer takes at most this many bytes in the ANSI code page (UTF-8).
+constexpr size_t kMaxBytesPerCharacter = 4;
+// Whatever the caller's capacity, no more of an answer than this is kept.
 constexpr size_t kMaxBodyBytes = 1024 * 1024;
 
 const wchar_t kCustomProxySection[] = L"SelectCustomProxy";
 
+// The answer's body as far as the caller's buffer can use it: the rest is read and dropped.
+struct BodyCollector {
+    std::string body;
+    size_t limit;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
-    auto* body = static_cast<std::string*>(userData);
+    auto* collector = static_cast<BodyCollector*>(userData);
     size_t bytes = size * count;
-    size_t room = kMaxBodyBytes - body->size();
-    body->append(data, bytes < room ? bytes : room);
+    size_t room = collector->limit - collector->body.size();
+    collector->body.append(data, bytes < room ? bytes : room);
     return bytes;
 }
 
@@ -121,7 +130,10 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
         curl_easy_setopt(curl.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
     }
 
-    std::string body;
+    // The first capacity - 1 characters come from at most this many bytes; a multi-byte
+    // character cut at the end converts to a character beyond them.
+    BodyCollector collector{
+        {}, std::min(kMaxBodyBytes, (static_cast<size_t>(capacity) - 1) * kMaxBytesPerCharacter)};
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 5L);
@@ -131,7 +143,7 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
     curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &collector);
 
     // Without its form the request is not made at all, rather than sent as a bare GET.
     std::unique_ptr<curl_mime, MimeDeleter> form(BuildForm(curl.get(), fields));
@@ -145,7 +157,7 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
     long status = 0;
     if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
         status == 200) {
-        std::wstring text = AnsiToWide(body);
+        std::wstring text = AnsiToWide(collector.body);
         size_t keep = text.size() < static_cast<size_t>(capacity - 1) ? text.size() : capacity - 1;
         std::wmemcpy(response, text.c_str(), keep);
         response[keep] = L'\0';

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/kernel/file_rewrite.h"
 #include "platform/win_profile.h"
 #include "sys/paths_config.h"
 #include "sys/text_convert.h"
@@ -86,6 +87,9 @@ bool StoreToolLogSection(const ToolLogRecord& record, const SYSTEMTIME& utc,
         at += line.size() + 1;
     }
 
+    // The free name is chosen and taken under one lock, so that tool processes storing at the
+    // same moment cannot pick the same name or lose each other's sections.
+    FileRewriteLock lock(file);
     const std::string base = OfflineSectionName(utc);
     std::string name = base;
     const std::set<std::string> taken = SectionNames(AnsiToWide(file));

@@ -13,7 +13,8 @@ std::string OfflineSectionName(const SYSTEMTIME& utc);
 // Writes the record's nine lines as a new section of `file` named for `utc`. When that name is
 // already taken (an earlier event of the same second), the section is named with "_2", "_3",
 // ... after it, so that no stored event replaces another. Values too long for their line are
-// cut at a character boundary. Returns false when the file could not be written.
+// cut at a character boundary. Stores of other threads and processes into the same file wait
+// their turn. Returns false when the file could not be written.
 bool StoreToolLogSection(const ToolLogRecord& record, const SYSTEMTIME& utc,
                          const std::string& file);
 

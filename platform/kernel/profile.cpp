@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/file_rewrite.h"
 #include "platform/win_kernel.h"
 #include "platform/win_profile.h"
 
@@ -134,105 +135,43 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult ReadWholeFile(const std::string& path, std::string& text) {
     text.clear();
     if (path.empty()) return ReadResult::Missing;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        int error = errno;
+        SetLastError(ErrorFromErrno(error));
+        return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    if (!ReadFileContent(fd.get(), text)) {
         SetLastError(ErrorFromErrno(errno));
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return ReadResult::Failed;
     }
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            SetLastError(ErrorFromErrno(errno));
-            close(fd);
-            return ReadResult::Failed;
-        }
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
     return ReadResult::Read;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
+// Writes the new content of the file at `path` (resolved, so that a link stays a link): a new
+// copy renamed over the old file, so that a failure at any moment leaves the old content whole;
+// in place when the folder takes no new file, with the old content put back if that fails.
+bool StoreFile(const std::string& path, bool exists, const std::string& old,
+               const std::string& bytes) {
+    UniqueFd original;
+    if (exists) {
+        original.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!original) return false;
+    }
+    switch (ReplaceFileContent(path, original.get(), bytes)) {
+        case ReplaceOutcome::kReplaced:
+            return true;
+        case ReplaceOutcome::kFailed:
             return false;
-        }
-        done += static_cast<size_t>(n);
+        case ReplaceOutcome::kCannotReplace:
+            break;
     }
-    return true;
-}
-
-bool CreateNewFile(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(path.c_str());
-        errno = error;
-    }
-    return ok;
-}
-
-// Last resort for a writable file in a folder where no new file may be made.
-bool RewriteInPlace(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) ok = false;
-    if (!ok) errno = error;
-    return ok;
-}
-
-// Writes the new content beside the file and renames it over the file, so that a write that
-// fails half-way (a full disk) leaves the old content whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;  // replace what a link points at, not the link
-        std::free(real);
-    }
-    struct stat info;
-    if (stat(target.c_str(), &info) != 0) return false;
-    std::string temp = target + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) return RewriteInPlace(target, bytes);
+    if (!exists) {
+        errno = EACCES;  // no new file in this folder
         return false;
     }
-    bool ok = WriteAll(fd, bytes);
-    int error = errno;
-    if (ok) {
-        fchmod(fd, info.st_mode & 07777);
-        if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Ownership is kept where we may; the content matters more.
-        }
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
+    UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    return fd && RewriteInPlace(fd.get(), old, bytes) == InPlaceOutcome::kWritten;
 }
 
 bool Narrow(LPCWSTR text, std::string& out) {
@@ -386,7 +325,14 @@ BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFil
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string path = lpFileName;
+    std::string path = lpFileName;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    // Writers in other threads and processes take turns; what a dead one left is removed.
+    FileRewriteLock rewriteLock(path);
+    if (rewriteLock.ExcludesOtherProcesses()) RemoveStrayTemporaries(path);
     std::lock_guard<std::mutex> lock(g_profileLock);
     std::string text;
     ReadResult read = ReadWholeFile(path, text);
@@ -440,9 +386,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFil
         }
     }
 
-    bool ok =
-        read == ReadResult::Missing ? CreateNewFile(path, updated) : ReplaceFile(path, updated);
-    if (!ok) {
+    if (!StoreFile(path, read == ReadResult::Read, text, updated)) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }

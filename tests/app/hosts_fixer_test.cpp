@@ -1,6 +1,7 @@
 #include "app/hosts_fixer.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,14 +35,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct RewriteCase {
     const char* name;
     std::string input;
@@ -62,7 +55,7 @@ TEST_P(HostsRewriteTest, FileHoldsExactlyTheOutput) {
     EXPECT_EQ(HostsFixer::Instance().FixHostsAt(hosts), HostsFixResult::kReplaced);
     EXPECT_EQ(TempDir::Read(hosts), Expand(GetParam().output));
     // Nothing but the hosts file is left behind in its folder.
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"hosts"});
+    EXPECT_EQ(TempDir::Names(dir.path()), std::vector<std::string>{"hosts"});
 }
 
 const std::string kLong(300, 'x');
@@ -162,7 +155,7 @@ TEST(HostsFixerTest, ReplacementKeepsOwnerModeAndLink) {
     EXPECT_EQ(after.st_gid, 5678u);
     EXPECT_EQ(after.st_mode & 07777, 0604u);
     EXPECT_EQ(TempDir::Read(real), Expand("a\n{LOOP}"));
-    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"hosts", "real-hosts"}));
+    EXPECT_EQ(TempDir::Names(dir.path()), (std::vector<std::string>{"hosts", "real-hosts"}));
 }
 
 TEST(HostsFixerTest, NothingIsCreatedOrChangedWhenTheFileCannotBeOpened) {
@@ -180,7 +173,7 @@ TEST(HostsFixerTest, NothingIsCreatedOrChangedWhenTheFileCannotBeOpened) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(HostsFixer::Instance().FixHostsAt(pipe), HostsFixResult::kNotOpened);
 
-    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
+    EXPECT_EQ(TempDir::Names(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
@@ -200,26 +193,31 @@ class HostsMountTest : public ::testing::Test {
         TempDir::Write(mounted_, kInput);
     }
 
-    // Runs the fixer on the hosts name after `setup` has arranged the mounts.
-    HostsFixResult FixInNamespace(const std::function<bool()>& setup) {
+    // Runs the fixer on the hosts name after `setup` has arranged the mounts; `check`, run
+    // after it in the namespace, may reject what it saw.
+    HostsFixResult FixInNamespace(
+        const std::function<bool()>& setup,
+        const std::function<bool()>& check = [] { return true; }) {
         const std::string hosts = hosts_;
         int status = RunInMountNamespace([&]() {
             if (!setup()) return 200;
-            return static_cast<int>(HostsFixer::Instance().FixHostsAt(hosts));
+            auto result = static_cast<int>(HostsFixer::Instance().FixHostsAt(hosts));
+            return check() ? result : 201;
         });
         if (status == kNoMountNamespace) {
             skipped_ = true;
             return HostsFixResult::kNotOpened;
         }
         EXPECT_NE(status, 200) << "mount setup failed";
+        EXPECT_NE(status, 201) << "a temporary copy of the new content was written";
         EXPECT_GE(status, 0);
         return static_cast<HostsFixResult>(status);
     }
 
     void ExpectOnlyOriginalNames() {
         EXPECT_EQ(TempDir::Read(hosts_), "underneath\n");
-        EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"hosts"});
-        EXPECT_EQ(FolderEntries(source_.path()), std::vector<std::string>{"mounted"});
+        EXPECT_EQ(TempDir::Names(dir_.path()), std::vector<std::string>{"hosts"});
+        EXPECT_EQ(TempDir::Names(source_.path()), std::vector<std::string>{"mounted"});
     }
 
     // Indented lines make the output shorter than the input, so a missing truncation shows.
@@ -233,7 +231,27 @@ class HostsMountTest : public ::testing::Test {
 };
 
 TEST_F(HostsMountTest, MountedFileIsRewrittenInPlace) {
-    HostsFixResult result = FixInNamespace([&] { return BindMount(mounted_, hosts_, false); });
+    // The mount is seen before anything is written: no copy of the new content is made in the
+    // folder only to be thrown away when the name cannot be replaced.
+    int watch = -1;
+    HostsFixResult result = FixInNamespace(
+        [&] {
+            watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            return BindMount(mounted_, hosts_, false) &&
+                   inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE) >= 0;
+        },
+        [&] {
+            alignas(inotify_event) char events[4096];
+            for (ssize_t got; (got = read(watch, events, sizeof(events))) > 0;) {
+                for (char* at = events; at < events + got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    // Only the copy of the old content that guards the rewrite in place.
+                    if (std::string(event->name).rfind(".hosts.restore", 0) != 0) return false;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+            return true;
+        });
     if (skipped_) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(result, HostsFixResult::kRewrittenInPlace);
     EXPECT_EQ(TempDir::Read(mounted_), kOutput);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cwchar>
+#include <fstream>
 #include <mutex>
 
 #include "support/form_server.h"
@@ -327,6 +329,53 @@ TEST_F(CustomProxyTest, KeepsTheSocksTypeAnEarlierDiscoveryChose) {
     auto posts = server.posts();
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[1].remoteAddr, MicroSocks::kOutgoingAddress);
+}
+
+// Peak resident memory of this process in KiB since the last ResetPeakMemory().
+long PeakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// A runaway 200 answer costs only what the caller's buffer can hold, not memory in step with
+// its size.
+TEST_F(HttpClientTest, AHugeAnswerKeepsOnlyWhatTheResponseCanHold) {
+    constexpr size_t kBodyBytes = 50 * 1024 * 1024;
+    const std::string pattern = "0123456789";
+    // The server sends from one buffer, so that its own memory does not count.
+    std::string chunks;
+    while (chunks.size() < 65536 + pattern.size()) chunks += pattern;
+    server.OnPost("/huge", [&](const ReceivedPost&, httplib::Response& res) {
+        res.set_content_provider(kBodyBytes, "text/plain",
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(chunks.data() + offset % pattern.size(),
+                                                       std::min<size_t>(length, 65536));
+                                 });
+    });
+    Connect();
+    std::wstring expected;
+    while (expected.size() < 259) expected += Wide(pattern);
+    expected.resize(259);
+
+    ASSERT_EQ(Post(L"/huge"), 200);  // a first post settles what stays allocated
+    if (!ResetPeakMemory()) GTEST_SKIP() << "peak memory cannot be measured here";
+    const long before = PeakMemoryKiB();
+    std::wcscpy(response, L"untouched");
+    ASSERT_EQ(Post(L"/huge"), 200);
+    const long growth = PeakMemoryKiB() - before;
+    std::printf("peak memory grew by %ld KiB for a %zu MiB answer\n", growth, kBodyBytes >> 20);
+    EXPECT_EQ(std::wstring(response), expected);
+    EXPECT_LT(growth, 2048);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/win_kernel.h"
 #include "platform/win_profile.h"
+#include "support/mount_namespace.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -250,6 +255,70 @@ TEST(ProfileWriteUnprivileged, AFolderOrFileWeMayNotChangeLosesNothing) {
     }
     // Nothing half-written is left beside the files.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+}
+
+// A writable file in a folder that takes no new file is rewritten in place; when the disk
+// fills during that write (here: the file size limit), the call fails and the file keeps every
+// byte it had.
+TEST(ProfileWriteUnprivileged, AFullDiskDuringAnInPlaceWriteLeavesTheOldFile) {
+    TempDir dir;
+    const std::string folder = dir.File("ro/");
+    const std::string file = folder + "LogIni.ini";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string original = "[a]\nx=1\n[b]\ny=2\n";
+    const std::string longLine = "data=" + std::string(4096, 'd');
+    struct Case {
+        const char* name;
+        const char* section;
+    };
+    const Case cases[] = {{"a new section at the end", "c"}, {"the first section grows", "a"}};
+    for (const auto& c : cases) {
+        TempDir::Write(file, original);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        int result = RunUnprivileged([&] {
+            // Room for a few bytes more than the file holds, not for the new line.
+            struct rlimit limit = {original.size() + 64, original.size() + 64};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+            return WritePrivateProfileSectionA(c.section, (longLine + '\0').c_str(), file.c_str())
+                       ? 1
+                       : 0;
+        });
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_EQ(TempDir::Read(file), original) << c.name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// The same on a disk that really is full: the space is reserved before any byte changes.
+TEST(ProfileWriteUnprivileged, AFullFileSystemLeavesTheOldFileOfAnInPlaceWrite) {
+    TempDir dir;
+    const std::string folder = dir.File("full/");
+    const std::string file = folder + "LogIni.ini";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string original = "[a]\nx=1\n";
+    const std::string longLine = "data=" + std::string(64 * 1024, 'd') + '\0';
+    int status = RunInMountNamespace([&] {
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) return 200;
+        TempDir::Write(file, original);
+        // Fill what is left, then let the folder take no new file.
+        std::ofstream filler(folder + "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+        if (chmod(file.c_str(), 0666) != 0 || chmod(folder.c_str(), 0555) != 0) return 200;
+        int written = RunUnprivileged([&] {
+            return WritePrivateProfileSectionA("b", longLine.c_str(), file.c_str()) ? 1 : 0;
+        });
+        if (written != 0) return 1;
+        return TempDir::Read(file) == original ? 0 : 2;
+    });
+    if (status == kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0) << "1: the write succeeded; 2: the file changed; 200: set-up failed";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "report/offline_store.h"
@@ -132,6 +135,55 @@ TEST(OfflineStore, AReadOnlyFolderLosesTheEventButNothingElse) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(TempDir::Read(file), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// Two tool processes storing at once, all in the same second: every event gets a section of its
+// own and no store fails.
+TEST(OfflineStore, TwoProcessesStoringAtOnceLoseNoEvent) {
+    constexpr int kEventsEach = 100;
+    TempDir dir;
+    const std::string file = dir.File("LogIni.ini");
+    const SYSTEMTIME second = Utc(2024, 3, 1, 17, 30, 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < kEventsEach; ++i) {
+                if (!StoreToolLogSection(Record(std::to_string(getpid()), std::to_string(i)),
+                                         second, file)) {
+                    ++failed;
+                }
+            }
+            _exit(failed);
+        }
+        ASSERT_GT(child, 0);
+    }
+    int failed = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        failed += WEXITSTATUS(status);
+    }
+    const std::string text = TempDir::Read(file);
+    std::set<std::string> events;  // "state/data": which process, which of its events
+    const std::regex section(
+        "\\[(sec_20240301_253000(_[0-9]+)?)\\]\nename=12\nrunid=7788\nuid=00-1A-2B-3C-4D-5E\n"
+        "pid=4242\nstate=([0-9]+)\ndata=([0-9]+)\nremarks=\nt=1709314200\nkey=\n");
+    std::set<std::string> names;
+    size_t covered = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), section), end; it != end; ++it) {
+        names.insert((*it)[1]);
+        events.insert((*it)[3].str() + "/" + (*it)[4].str());
+        covered += static_cast<size_t>(it->length());
+    }
+    std::printf("%d stores failed, %zu of %d events kept\n", failed, events.size(),
+                2 * kEventsEach);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(events.size(), 2u * kEventsEach);
+    EXPECT_EQ(names.size(), 2u * kEventsEach);
+    EXPECT_EQ(covered, text.size()) << "the file holds something besides whole sections";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
   public:
@@ -15,6 +16,8 @@ class TempDir {
     std::string File(const std::string& name) const { return path_ + name; }
 
     static std::string Read(const std::string& file);
+    // The names in `folder`, sorted.
+    static std::vector<std::string> Names(const std::string& folder);
     static void Write(const std::string& file, const std::string& bytes);
 
   private:
