@@ -40,6 +40,8 @@ class HostsFixer {
     // (it stays for a later attempt).
     bool RestoreInterruptedRewrite();
     bool RestoreInterruptedRewriteAt(const std::string& path, const std::string& stateFolder);
+    // The same with the executable's folder as the state folder.
+    bool RestoreInterruptedRewriteAt(const std::string& path);
 
     static void GetHostsPath(std::string& out);
     // `line` without its leading and trailing space characters (0x20 only); a line made only of

@@ -1,5 +1,6 @@
 #include "app/win_main.h"
 
+#include "app/hosts_fixer.h"
 #include "app/main_wnd.h"
 #include "skinframe/paint_manager.h"
 #include "webengine/web_engine.h"
@@ -9,6 +10,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
 }
 
 int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOptions& repair) {
+    // A hosts rewrite cut off in the middle (the tool killed, the machine stopped) is put right
+    // before anything else, since the next repair may be far off.
+    HostsFixer::Instance().RestoreInterruptedRewriteAt(repair.hostsPath);
     CPaintManagerUI::SetInstance(instance);
     CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + L"skin").GetData());
     if (FAILED(initializeOle(nullptr))) return 0;

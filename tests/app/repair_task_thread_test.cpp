@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "app/repair_task.h"
 #include "app/run_state.h"
 #include "child_result.h"
+#include "platform/kernel/file_rewrite.h"
 #include "platform/win_user.h"
 #include "support/temp_dir.h"
 
@@ -235,10 +236,10 @@ TEST_F(RepairRunTest, RunWithoutMainWindowStillFinishes) {
 }
 
 void ShutDownDuringARewrite(const std::string& hosts) {
-    // The test holds the file's lock, so the worker's rewrite waits inside, holding its place.
+    // The test holds the file's rewrite lock, so the worker's rewrite waits inside, holding its
+    // place.
     TempDir::Write(hosts, "a\n");
-    int held = open(hosts.c_str(), O_RDWR | O_CLOEXEC);
-    flock(held, LOCK_EX);
+    std::optional<FileRewriteLock> held(std::in_place, hosts);
     g_hMainWnd = nullptr;
     ASSERT_TRUE(RepairTask::Instance().Start({hosts, 0}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -250,7 +251,7 @@ void ShutDownDuringARewrite(const std::string& hosts) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(shutDown) << "shutdown went on while the rewrite was under way";
-    close(held);  // the rewrite can go on now
+    held.reset();  // the rewrite can go on now
     shutdown.join();
     EXPECT_EQ(TempDir::Read(hosts), "a\n" + kLoopback) << "the rewrite ran to its end";
 
