@@ -161,6 +161,9 @@ RECT ClientRectScreenLocked(Window* w);
 RECT WindowRectInRootLocked(Window* w);
 RECT ClientRectInRootLocked(Window* w);
 
+// The first top-level window of this process matching FindWindowW's arguments (no lock held).
+HWND FindTopLevelOfThisProcess(LPCWSTR className, LPCWSTR windowName);
+
 // Classes.
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR nameOrAtom);
 void RegisterSystemClasses();
