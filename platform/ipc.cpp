@@ -228,8 +228,13 @@ std::string DesktopSessionName(const char* display, const char* headlessSession)
 }
 
 const std::string& OwnDesktopSession() {
-    static const std::string* session = new std::string(
-        DesktopSessionName(std::getenv("DISPLAY"), std::getenv("IEFIX_HEADLESS_SESSION")));
+    static const std::string* session = [] {
+        // A process told to stay off the display (IEFIX_DISPLAY=headless) is headless here too.
+        const char* forced = std::getenv("IEFIX_DISPLAY");
+        bool headless = forced && std::strcmp(forced, "headless") == 0;
+        return new std::string(DesktopSessionName(headless ? nullptr : std::getenv("DISPLAY"),
+                                                  std::getenv("IEFIX_HEADLESS_SESSION")));
+    }();
     return *session;
 }
 

@@ -2,7 +2,8 @@
 // PostMessageW reach top-level windows that live in another process of the same desktop session.
 //
 // Desktop session. Processes on the same X display (DISPLAY, with the screen number dropped and
-// "unix" counted as the local host), or, without a display, the processes that share a non-empty
+// "unix" counted as the local host), or, without a display (or told to stay off it with
+// IEFIX_DISPLAY=headless), the processes that share a non-empty
 // value of IEFIX_HEADLESS_SESSION; a headless process without one is a session to itself (it
 // neither listens nor finds anyone), which keeps test processes running side by side apart.
 // Either way the processes must also share the network namespace, where the sockets below live.
@@ -120,7 +121,8 @@ static_assert(sizeof(Reply) == 24);
 // The desktop session of a process with these environment values (either may be null); empty
 // for a process that is a session to itself.
 std::string DesktopSessionName(const char* display, const char* headlessSession);
-// This process's session, read from its environment on first use.
+// This process's session, read from its environment (DISPLAY, IEFIX_DISPLAY,
+// IEFIX_HEADLESS_SESSION) on first use.
 const std::string& OwnDesktopSession();
 
 // Messages that may cross to another process: WM_NULL, WM_CLOSE and the ranges the application

@@ -1,15 +1,8 @@
 // Windows of other processes: finding them, sending and posting to them, and what a receiver
 // refuses. The other process is a real one (ipc_test_peer), started for each test.
-#include "platform/ipc.h"
-
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,11 +12,11 @@
 #include <vector>
 
 #include "ipc_test_peer.h"
+#include "platform/ipc.h"
 #include "platform/ipc_wire.h"
 #include "platform/win_kernel.h"
 #include "platform/win_user.h"
-
-extern char** environ;
+#include "support/spawned_process.h"
 
 namespace {
 
@@ -50,94 +43,16 @@ std::string OriginClass() {
     return "IpcOrigin" + std::to_string(getpid());
 }
 
-class PeerProcess {
-  public:
-    struct Options {
-        std::vector<std::string> args;
-        std::vector<std::string> env;  // NAME=value entries added or replaced
-        bool asNobody = false;
-    };
+using PeerProcess = SpawnedProcess;
 
-    explicit PeerProcess(const Options& options) {
-        std::vector<std::string> args = {IPC_TEST_PEER};
-        args.insert(args.end(), options.args.begin(), options.args.end());
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& o : options.env) {
-                if (entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0) replaced = true;
-            }
-            if (!replaced) env.push_back(entry);
-        }
-        env.insert(env.end(), options.env.begin(), options.env.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (options.asNobody &&
-                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-                _exit(120);
-            }
-            dup2(out[1], 1);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(121);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
+PeerProcess::Options PeerOptions(std::vector<std::string> args, std::vector<std::string> env = {},
+                                 bool asNobody = false) {
+    args.insert(args.begin(), IPC_TEST_PEER);
+    return PeerProcess::Options{args, env, asNobody, true};
+}
 
-    ~PeerProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-
-    // The next line the peer prints, without its line feed; nullopt when it prints nothing
-    // more within the time.
-    std::optional<std::string> ReadLine(int timeoutMs = 10000) {
-        for (;;) {
-            size_t end = pending_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return line;
-            }
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
-            char buffer[256];
-            ssize_t n = read(out_, buffer, sizeof(buffer));
-            if (n <= 0) return std::nullopt;
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-    }
-
-    // The exit status once the peer has ended, -1 when it did not end normally.
-    int Wait() {
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool exited_ = false;
-    std::string pending_;
-};
-
-PeerProcess::Options ServeOptions(const std::string& title = "Peer title") {
-    return PeerProcess::Options{{"serve", PeerClass(), title, OriginClass()}, {}, false};
+PeerProcess::Options ServeOptions() {
+    return PeerOptions({"serve", PeerClass(), "Peer title", OriginClass()});
 }
 
 // The test's own window, which the peer sends back to.
@@ -278,10 +193,9 @@ TEST(IpcFind, FindsTheWindowOfAnotherProcessByClassAndTitle) {
 }
 
 TEST(IpcFind, PrefersItsOwnWindowsAndSkipsOtherSessions) {
-    PeerProcess elsewhere(PeerProcess::Options{
+    PeerProcess elsewhere(PeerOptions(
         {"serve", PeerClass(), "Peer title", OriginClass()},
-        {"IEFIX_HEADLESS_SESSION=" + ipc::OwnDesktopSession() + "-elsewhere", "DISPLAY="},
-        false});
+        {"IEFIX_HEADLESS_SESSION=" + ipc::OwnDesktopSession() + "-elsewhere", "DISPLAY="}));
     ASSERT_EQ(elsewhere.ReadLine(), "ready");
     EXPECT_EQ(FindPeer(), nullptr);
 
@@ -452,7 +366,7 @@ TEST(IpcMessages, ASendThatRunsOutOfTimeLeavesThePeerUsable) {
 TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
     // Root drives the window of the user "nobody", as the elevated tool drives its host.
-    PeerProcess nobody(PeerProcess::Options{ServeOptions().args, {}, true});
+    PeerProcess nobody(PeerOptions({"serve", PeerClass(), "Peer title", OriginClass()}, {}, true));
     ASSERT_EQ(nobody.ReadLine(), "ready");
     HWND h = FindPeer();
     ASSERT_NE(h, nullptr);
@@ -463,10 +377,9 @@ TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
     g_originCalls = 0;
     std::string listener = ipc::OwnListenerName();
     ASSERT_FALSE(listener.empty());
-    PeerProcess probe(PeerProcess::Options{
-        {"probe", OriginClass(), listener, std::to_string(reinterpret_cast<uintptr_t>(origin))},
-        {},
-        true});
+    PeerProcess probe(PeerOptions(
+        {"probe", OriginClass(), listener, std::to_string(reinterpret_cast<uintptr_t>(origin))}, {},
+        true));
     EXPECT_EQ(probe.ReadLine(), "found 0");
     EXPECT_EQ(probe.ReadLine(), "answered 0");
     EXPECT_EQ(probe.Wait(), 0);
@@ -477,3 +390,20 @@ TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
 }
 
 }  // namespace
+
+TEST(IpcToolsHost, TheStandInHostPrintsEachToolResult) {
+    constexpr UINT kToolResult = WM_USER + 1013;
+    for (bool asNobody : {false, true}) {
+        if (asNobody && geteuid() != 0) continue;
+        SpawnedProcess host(PeerProcess::Options{{TOOLS_HOST}, {}, asNobody, true});
+        ASSERT_EQ(host.ReadLine(), "ready");
+        HWND h = FindWindowW(L"ZorvikToolsMainWnd", nullptr);
+        ASSERT_NE(h, nullptr) << asNobody;
+        EXPECT_EQ(SendMessageW(h, kToolResult, 1, 0), 1);
+        EXPECT_EQ(host.ReadLine(), "WM_TOOL_RESULT wParam=1");
+        EXPECT_EQ(SendMessageW(h, kToolResult, 0, 0), 1);
+        EXPECT_EQ(host.ReadLine(), "WM_TOOL_RESULT wParam=0");
+        EXPECT_EQ(SendMessageW(h, WM_CLOSE, 0, 0), 0);
+        EXPECT_EQ(host.Wait(), 0);
+    }
+}
