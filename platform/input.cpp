@@ -1015,6 +1015,14 @@ BOOL TranslateMessage(const MSG* msg) {
     return TRUE;
 }
 
+int ToUnicode(UINT vk, UINT, const BYTE* keyState, LPWSTR buffer, int size, UINT) {
+    if (!keyState || !buffer || size < 1 || vk > 0xFF) return 0;
+    wchar_t ch = CharOf(static_cast<WORD>(vk), keyState);
+    if (!ch) return 0;
+    buffer[0] = ch;
+    return 1;
+}
+
 // ---- cursors and icons
 // ----------------------------------------------------------------------------
 

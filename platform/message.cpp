@@ -268,6 +268,27 @@ LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn) {
     return SendAcross(target, sm, -1) ? sm->result : 0;
 }
 
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn) {
+    std::shared_ptr<ThreadQueue> target;
+    {
+        TreeGuard g(TreeLock());
+        Window* w = FindLiveLocked(hwnd);
+        if (!w) return false;
+        target = w->queue;
+    }
+    // A sent message nobody waits for: no sender, so nothing is replied.
+    auto sm = std::make_shared<SentMessage>();
+    sm->task = std::move(fn);
+    {
+        std::lock_guard<std::mutex> l(target->mutex);
+        if (!target->alive) return false;
+        target->sent.push_back(sm);
+        target->signal++;
+    }
+    target->wake.notify_one();
+    return true;
+}
+
 void PostToQueueLocked(ThreadQueue& q, const MSG& m) {
     {
         std::lock_guard<std::mutex> l(q.mutex);
