@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ SpawnedProcess::SpawnedProcess(const Options& options) {
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(120);
         }
+        // Goes with the test, even when the test dies without cleaning up.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (out[1] >= 0) dup2(out[1], 1);
         execve(argv[0], argv.data(), envp.data());
         _exit(121);
