@@ -105,10 +105,16 @@ StartResult MeasureStart(const std::vector<std::string>& argv,
     XScreen screen(g_sandbox->display());
     StartResult result;
     auto start = Clock::now();
-    SpawnedProcess program(SpawnedProcess::Options{argv, env, false, false});
+    SpawnedProcess program(SpawnedProcess::Options{argv, env, false, false, true});
     auto deadline = start + std::chrono::seconds(60);
+    auto nextMemorySample = start;
     while (Clock::now() < deadline) {
-        result.peakKb = std::max(result.peakKb, TreeRssKb(program.pid()));
+        // Light polling, so the measuring takes as little as it can from the measured.
+        if (Clock::now() >= nextMemorySample) {
+            result.peakKb = std::max(result.peakKb, TreeRssKb(program.pid()));
+            nextMemorySample = Clock::now() + std::chrono::milliseconds(50);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (TitleBandSamples(screen.Capture()) > 500) {
             result.firstFrameMs =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();

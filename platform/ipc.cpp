@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -289,12 +290,18 @@ HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName) {
         }
     }
     const std::string own = OwnListenerName();
+    // One budget for the whole search, so that peers that never answer cannot hold it up.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFindBudgetMs);
     for (const std::string& listener : ListListeners()) {
         if (listener == own) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            giveUp - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         Connection c(ConnectTo(listener));
         if (c.fd < 0 || !SendPacket(c.fd, request.get(), sizeof(*request))) continue;
         Reply reply{};
-        if (!ReceiveReply(c.fd, kQuickAnswerMs, &reply)) continue;
+        int wait = static_cast<int>(std::min<long long>(left.count(), kQuickAnswerMs));
+        if (!ReceiveReply(c.fd, wait, &reply)) continue;
         if (reply.status == kDone && reply.value != 0)
             return RememberForeign(listener, reply.value);
     }

@@ -25,7 +25,7 @@
 // Discovery. FindWindowW looks in its own process first. Then it lists the listening sockets of
 // its network namespace (/proc/net/unix), keeps the names of the form above, and asks each (but
 // its own) in turn with a find request; the first window found wins. A peer that does not answer
-// within kQuickAnswerMs is passed over.
+// within kQuickAnswerMs is passed over, and the whole search ends after kFindBudgetMs.
 //
 // Wire format. One request and at most one reply per connection, each a single packet of a
 // fixed size in the host's byte order (both ends are on one machine), laid out as the records
@@ -61,6 +61,7 @@ constexpr size_t kMaxClassChars = 256;
 constexpr size_t kMaxTitleChars = 512;
 constexpr int kMaxConnections = 16;
 constexpr int kQuickAnswerMs = 1000;     // finds and posts: a peer slower than this is passed over
+constexpr int kFindBudgetMs = 2000;      // a whole FindWindowW across processes
 constexpr int kRequestArrivalMs = 2000;  // a connection that sends nothing is closed after this
 constexpr char kListenerPrefix[] = "iefix-windows/";
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -205,6 +207,26 @@ TEST(IpcFind, PrefersItsOwnWindowsAndSkipsOtherSessions) {
     EXPECT_NE(FindPeer(), nullptr);
     EXPECT_EQ(FindWindowW(Wide(OriginClass()).c_str(), nullptr), origin);
     DestroyWindow(origin);
+}
+
+TEST(IpcFind, PeersThatNeverAnswerCannotHoldAFindUp) {
+    // Listeners by our naming that take connections and never answer: each alone would cost a
+    // second, all of them half a minute.
+    std::vector<int> silent;
+    for (int i = 0; i < 30; ++i) {
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s0/%d/%016x", ipc::kListenerPrefix, getpid(), i);
+        sockaddr_un address;
+        socklen_t length = ipc::AbstractAddress(name, &address);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(listen(fd, 4), 0);
+        silent.push_back(fd);
+    }
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FindWindowW(L"IpcNoSuchClass", nullptr), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    for (int fd : silent) close(fd);
 }
 
 TEST(IpcMessages, SendsAndPostsCarryIntegersBothWays) {

@@ -39,6 +39,7 @@ SpawnedProcess::SpawnedProcess(const Options& options) {
     if (args.empty()) return;
     int out[2] = {-1, -1};
     if (options.captureStdout && pipe2(out, O_CLOEXEC) != 0) return;
+    int devNull = options.discardStderr ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
     pid_ = fork();
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to execve.
@@ -49,10 +50,12 @@ SpawnedProcess::SpawnedProcess(const Options& options) {
         // Goes with the test, even when the test dies without cleaning up.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (out[1] >= 0) dup2(out[1], 1);
+        if (devNull >= 0) dup2(devNull, 2);
         execve(argv[0], argv.data(), envp.data());
         _exit(121);
     }
     if (out[1] >= 0) close(out[1]);
+    if (devNull >= 0) close(devNull);
     out_ = out[0];
 }
 

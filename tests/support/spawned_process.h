@@ -15,6 +15,7 @@ class SpawnedProcess {
         std::vector<std::string> env;   // NAME=value entries added to ours or replacing them
         bool asNobody = false;          // drop to the user "nobody" (65534) first, when root
         bool captureStdout = true;
+        bool discardStderr = false;  // for chatty programs
     };
 
     explicit SpawnedProcess(const Options& options);
