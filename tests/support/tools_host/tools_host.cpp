@@ -9,12 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/main_wnd.h"
 #include "platform/win_user.h"
 
 namespace {
-
-constexpr UINT WM_TOOL_RESULT = WM_USER + 1013;
-constexpr wchar_t kHostClassName[] = L"ZorvikToolsMainWnd";
 
 bool g_endAfterFirstResult = false;
 
@@ -47,10 +45,10 @@ int main(int argc, char** argv) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = HostProc;
-    wc.lpszClassName = kHostClassName;
+    wc.lpszClassName = kToolsHostClassName;
     if (!RegisterClassExW(&wc)) return 1;
     // Never shown: the tool finds hidden windows too, and screenshots stay the tool's own.
-    HWND hwnd = CreateWindowExW(0, kHostClassName, L"Zorvik Tools", WS_POPUP, 0, 0, 1, 1, nullptr,
+    HWND hwnd = CreateWindowExW(0, kToolsHostClassName, L"Zorvik Tools", WS_POPUP, 0, 0, 1, 1, nullptr,
                                 nullptr, nullptr, nullptr);
     if (!hwnd) return 1;
     std::printf("ready\n");
