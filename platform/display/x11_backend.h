@@ -93,6 +93,7 @@ class X11Backend : public Backend {
 
     // Events (x11_events.cpp).
     void EventLoop();
+    bool ConnectionClosed() const;
     bool NextEvent(XEvent* ev);
     void HandleEvent(XEvent& ev);
     void HandleKey(XKeyEvent& ev);

@@ -6,9 +6,11 @@
 // connection may never return.
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -89,12 +91,25 @@ void X11Backend::OnIoErrorExit(Display*, void* self) {
     backend->KickEventThread();
 }
 
+// True once the server has closed the connection. Seen on the socket itself, so that Xlib
+// does not have to find out: its handling of a lost connection leaves the connection's lock in
+// a state where the next call on it may wait for ever.
+bool X11Backend::ConnectionClosed() const {
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLNVAL)) return true;
+    char c;
+    ssize_t n = recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 void X11Backend::EventLoop() {
     pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     while (!stopping_) {
         char drain[64];
         while (read(wakePipe_[0], drain, sizeof(drain)) > 0) {
         }
+        if (!lost_ && ConnectionClosed()) lost_ = true;
         XEvent ev;
         while (!stopping_ && NextEvent(&ev)) HandleEvent(ev);
         if (lost_) {
@@ -104,10 +119,6 @@ void X11Backend::EventLoop() {
         if (stopping_) return;
         // The time-out is a safeguard: events read by another thread's request wake us anyway.
         poll(fds, 2, 250);
-        if (fds[0].revents & (POLLHUP | POLLERR)) {
-            // XPending above finds the broken connection and says so through the exit handler.
-            fds[0].events = 0;
-        }
     }
 }
 

@@ -2,6 +2,8 @@
 // shape, and moves made from either side.
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "x11_fixture.h"
@@ -75,7 +77,9 @@ TEST_F(X11WindowTest, CaptionlessWindowAppearsWithTitleClassAndNoDecorations) {
 
     XClassHint hint{};
     ASSERT_TRUE(XGetClassHint(peer_, xid, &hint));
-    EXPECT_STREQ(hint.res_name, "platform_tests");
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    EXPECT_STREQ(hint.res_name, std::strrchr(exe, '/') + 1) << "the executable's name";
     EXPECT_STREQ(hint.res_class, "IEFixX11Wnd");
     XFree(hint.res_name);
     XFree(hint.res_class);
