@@ -162,22 +162,25 @@ X11Backend::~X11Backend() {
     stopping_ = true;
     KickEventThread();
     if (events_.joinable()) events_.join();
-    if (dpy_ && lost_) {
-        // Xlib cannot close a connection whose server is gone (it would wait for ever): only
-        // the socket is closed, and the connection's memory stays where it can be found.
-        static auto* lostConnections = new std::vector<Display*>;
-        close(ConnectionNumber(dpy_));
-        lostConnections->push_back(dpy_);
-    } else if (dpy_) {
-        std::lock_guard<std::mutex> l(mutex_);
-        for (auto& [hwnd, t] : windows_) ReleaseImageLocked(t.image);
-        if (ic_) XDestroyIC(ic_);
-        if (im_) XCloseIM(im_);
-        XCloseDisplay(dpy_);
-    }
     for (int fd : wakePipe_) {
         if (fd >= 0) close(fd);
     }
+    wakePipe_[0] = wakePipe_[1] = -1;
+    if (!dpy_) return;
+    std::lock_guard<std::mutex> l(mutex_);
+    for (auto& [hwnd, t] : windows_) ReleaseImageLocked(t.image);
+    if (lost_) {
+        // Xlib cannot close a connection whose server is gone (it would wait for ever): only
+        // the socket is closed, and the connection's memory stays where it can be found.
+        static auto* lostConnections = new std::vector<std::pair<Display*, GC>>;
+        close(ConnectionNumber(dpy_));
+        lostConnections->emplace_back(dpy_, gc_);
+        return;
+    }
+    if (ic_) XDestroyIC(ic_);
+    if (im_) XCloseIM(im_);
+    if (gc_) XFreeGC(dpy_, gc_);
+    XCloseDisplay(dpy_);
 }
 
 void X11Backend::KickEventThread() {
@@ -377,9 +380,9 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
     std::lock_guard<std::mutex> l(mutex_);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    ReleaseImageLocked(it->second.image);
     if (!lost_) {
         if (grabbing_ == hwnd) XUngrabPointer(dpy_, CurrentTime);
-        ReleaseImageLocked(it->second.image);
         XDestroyWindow(dpy_, it->second.xid);
         FlushLocked();
     }

@@ -173,6 +173,43 @@ TEST_F(X11WindowTest, MovesReachTheServerAndMovesByOthersReachTheWindowSystem) {
     EXPECT_TRUE(WaitViewable(xid));
 }
 
+TEST_F(X11WindowTest, DraggingTheCaptionBandMovesTheXWindowByThePointersTravel) {
+    // The skinned window's title band: the top 30 pixels answer as caption.
+    msgrec::RegisterClass(L"IEFixX11Drag", [](HWND h, UINT m, WPARAM w, LPARAM l) {
+        std::optional<LRESULT> r;
+        if (m == WM_NCHITTEST) {
+            LRESULT hit = DefWindowProcW(h, m, w, l);
+            RECT rc;
+            GetWindowRect(h, &rc);
+            if (hit == HTCLIENT && GET_Y_LPARAM(l) < rc.top + 30) hit = HTCAPTION;
+            r = hit;
+        }
+        return r;
+    });
+    HWND h = Make(L"IEFixX11Drag", WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 100);
+    ::Window xid = FindXWindow("IEFixX11Drag");
+    ASSERT_TRUE(WaitViewable(xid));
+    XTestFakeMotionEvent(peer_, -1, 150, 110, CurrentTime);
+    XTestFakeButtonEvent(peer_, 1, True, CurrentTime);
+    XFlush(peer_);
+    ASSERT_TRUE(msgrec::PumpUntil([&] { return GetCapture() == h; }));
+    for (int step = 1; step <= 4; ++step) {
+        XTestFakeMotionEvent(peer_, -1, 150 + 25 * step, 110 + 20 * step, CurrentTime);
+        XFlush(peer_);
+    }
+    XTestFakeButtonEvent(peer_, 1, False, CurrentTime);
+    XFlush(peer_);
+    EXPECT_TRUE(msgrec::PumpUntil([&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(peer_, xid, &a);
+        return a.x == 200 && a.y == 180 && GetCapture() == nullptr;
+    }));
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 180);
+}
+
 TEST_F(X11WindowTest, DestroyedWindowLeavesTheServer) {
     HWND h = Make(L"IEFixX11Wnd", WS_POPUP | WS_VISIBLE, 0, 10, 10, 100, 100);
     ASSERT_NE(FindXWindow("IEFixX11Wnd"), 0u);
