@@ -162,16 +162,25 @@ X11Backend::~X11Backend() {
     stopping_ = true;
     KickEventThread();
     if (events_.joinable()) events_.join();
-    if (dpy_) {
-        std::lock_guard<std::mutex> l(mutex_);
-        for (auto& [hwnd, t] : windows_) ReleaseImageLocked(t.image);
-        if (ic_) XDestroyIC(ic_);
-        if (im_) XCloseIM(im_);
-        XCloseDisplay(dpy_);
-    }
     for (int fd : wakePipe_) {
         if (fd >= 0) close(fd);
     }
+    wakePipe_[0] = wakePipe_[1] = -1;
+    if (!dpy_) return;
+    std::lock_guard<std::mutex> l(mutex_);
+    for (auto& [hwnd, t] : windows_) ReleaseImageLocked(t.image);
+    if (lost_) {
+        // Xlib cannot close a connection whose server is gone (it would wait for ever): only
+        // the socket is closed, and the connection's memory stays where it can be found.
+        static auto* lostConnections = new std::vector<std::pair<Display*, GC>>;
+        close(ConnectionNumber(dpy_));
+        lostConnections->emplace_back(dpy_, gc_);
+        return;
+    }
+    if (ic_) XDestroyIC(ic_);
+    if (im_) XCloseIM(im_);
+    if (gc_) XFreeGC(dpy_, gc_);
+    XCloseDisplay(dpy_);
 }
 
 void X11Backend::KickEventThread() {
@@ -189,8 +198,19 @@ void X11Backend::FlushLocked() {
 }
 
 void X11Backend::RefreshScreenSize() {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (lost_) return;
+    // The root's own geometry: it follows a change of screen size, Xlib's cached one does not.
+    ::Window ignoredRoot;
+    int ignoredX, ignoredY;
+    unsigned width, height, ignoredBorder, ignoredDepth;
+    if (!XGetGeometry(dpy_, root_, &ignoredRoot, &ignoredX, &ignoredY, &width, &height,
+                      &ignoredBorder, &ignoredDepth)) {
+        width = static_cast<unsigned>(DisplayWidth(dpy_, screen_));
+        height = static_cast<unsigned>(DisplayHeight(dpy_, screen_));
+    }
+    RECT screen{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     // _NET_WORKAREA: x, y, width, height per desktop; the first is the one in use here.
-    RECT screen{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
     RECT work = screen;
     Atom type;
     int format;
@@ -205,7 +225,6 @@ void X11Backend::RefreshScreenSize() {
         if (!IntersectRect(&work, &r, &screen)) work = screen;
     }
     if (data) XFree(data);
-    std::lock_guard<std::mutex> l(mutex_);
     screenRect_ = screen;
     work_ = work;
 }
@@ -361,9 +380,9 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
     std::lock_guard<std::mutex> l(mutex_);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    ReleaseImageLocked(it->second.image);
     if (!lost_) {
         if (grabbing_ == hwnd) XUngrabPointer(dpy_, CurrentTime);
-        ReleaseImageLocked(it->second.image);
         XDestroyWindow(dpy_, it->second.xid);
         FlushLocked();
     }
@@ -393,6 +412,14 @@ void X11Backend::WindowRegionChanged(HWND hwnd, const cairo_region_t* region) {
         XShapeCombineRectangles(dpy_, t->xid, ShapeBounding, 0, 0, rects.data(), n, ShapeSet,
                                 Unsorted);
     }
+    FlushLocked();
+}
+
+void X11Backend::TakeKeyboard(HWND hwnd) {
+    std::lock_guard<std::mutex> l(mutex_);
+    TopWindow* t = FindLocked(hwnd);
+    if (!t || lost_ || !t->wantMapped) return;
+    XSetInputFocus(dpy_, t->xid, RevertToParent, CurrentTime);
     FlushLocked();
 }
 

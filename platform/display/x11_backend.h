@@ -2,10 +2,11 @@
 // store, with the server's input fed back through SendInput. Private to platform/display.
 //
 // Threads: the window system calls in from the threads that own windows; one event thread of
-// ours reads the connection. `mutex_` guards the window table and the images; it is never held
-// while calling into the window system (SendInput, posting, running work on a window's owner),
-// since the window system calls this backend without holding its own locks and may do so at
-// any time. Xlib is used thread-safe (XInitThreads).
+// ours reads the connection. `mutex_` guards the window table, the images and every Xlib call
+// on the connection, each made only while `lost_` is false (after Xlib has reported the server
+// gone, another call on the connection may wait for ever). It is never held while calling into
+// the window system (SendInput, posting, running work on a window's owner), since the window
+// system calls this backend without holding its own locks and may do so at any time.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -79,7 +80,7 @@ class X11Backend : public Backend {
     TopWindow* FindLocked(HWND hwnd);
     TopWindow* FindByXidLocked(::Window xid);
     void ApplyGeometryLocked(TopWindow& t, const RECT& r);
-    void DefineCursorLocked(::Window xid);
+    void TakeKeyboard(HWND hwnd);
     ::Cursor CursorFor(HCURSOR cursor);
     void RefreshScreenSize();
     void KickEventThread();
@@ -92,6 +93,8 @@ class X11Backend : public Backend {
 
     // Events (x11_events.cpp).
     void EventLoop();
+    bool ConnectionClosed() const;
+    bool NextEvent(XEvent* ev);
     void HandleEvent(XEvent& ev);
     void HandleKey(XKeyEvent& ev);
     void HandleConfigure(const XConfigureEvent& ev);
@@ -127,6 +130,7 @@ class X11Backend : public Backend {
 
     // Event thread only: keys sent down as virtual keys, by X key code, so releases match.
     WORD heldKeys_[256] = {};
+    bool heldExtended_[256] = {};
 
     std::atomic<bool> lost_{false};
     std::atomic<bool> stopping_{false};

@@ -1,12 +1,16 @@
 // The event thread: what the X server reports becomes input through SendInput, window moves
 // made by the desktop, activation, repaints of exposed parts and closing. It never waits on a
 // window's owner: work for a window runs on its owner thread when that thread next looks at
-// its messages.
+// its messages. Like every Xlib call of the backend, its own are made under mutex_ and only
+// while the connection is alive: once Xlib has reported the server gone, a further call on the
+// connection may never return.
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -87,18 +91,27 @@ void X11Backend::OnIoErrorExit(Display*, void* self) {
     backend->KickEventThread();
 }
 
+// True once the server has closed the connection. Seen on the socket itself, so that Xlib
+// does not have to find out: its handling of a lost connection leaves the connection's lock in
+// a state where the next call on it may wait for ever.
+bool X11Backend::ConnectionClosed() const {
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLNVAL)) return true;
+    char c;
+    ssize_t n = recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 void X11Backend::EventLoop() {
     pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     while (!stopping_) {
         char drain[64];
         while (read(wakePipe_[0], drain, sizeof(drain)) > 0) {
         }
-        while (!lost_ && !stopping_ && XPending(dpy_) > 0) {
-            XEvent ev;
-            XNextEvent(dpy_, &ev);
-            if (XFilterEvent(&ev, None)) continue;  // the input method took it
-            HandleEvent(ev);
-        }
+        if (!lost_ && ConnectionClosed()) lost_ = true;
+        XEvent ev;
+        while (!stopping_ && NextEvent(&ev)) HandleEvent(ev);
         if (lost_) {
             ServerLost();
             return;
@@ -106,10 +119,15 @@ void X11Backend::EventLoop() {
         if (stopping_) return;
         // The time-out is a safeguard: events read by another thread's request wake us anyway.
         poll(fds, 2, 250);
-        if (fds[0].revents & (POLLHUP | POLLERR)) {
-            // XPending above finds the broken connection and says so through the exit handler.
-            fds[0].events = 0;
-        }
+    }
+}
+
+bool X11Backend::NextEvent(XEvent* ev) {
+    std::lock_guard<std::mutex> l(mutex_);
+    for (;;) {
+        if (lost_ || XPending(dpy_) <= 0 || lost_) return false;
+        XNextEvent(dpy_, ev);
+        if (!XFilterEvent(ev, None)) return true;  // else the input method took it
     }
 }
 
@@ -131,7 +149,7 @@ void X11Backend::ReleaseHeldKeys() {
         WORD vk = heldKeys_[code];
         if (!vk) continue;
         heldKeys_[code] = 0;
-        InjectKey(vk, false, true);
+        InjectKey(vk, heldExtended_[code], true);
     }
 }
 
@@ -154,7 +172,8 @@ void X11Backend::HandleEvent(XEvent& ev) {
         return;
     }
     if (ev.type == MappingNotify) {
-        XRefreshKeyboardMapping(&ev.xmapping);
+        std::lock_guard<std::mutex> l(mutex_);
+        if (!lost_) XRefreshKeyboardMapping(&ev.xmapping);
         return;
     }
     if (!hwnd) return;
@@ -164,11 +183,13 @@ void X11Backend::HandleEvent(XEvent& ev) {
             HandleConfigure(ev.xconfigure);
             break;
         case MapNotify:
-            // A window the program activated gets the keyboard once the server shows it.
-            if (GetForegroundWindow() == hwnd) {
-                XSetInputFocus(dpy_, ev.xmap.window, RevertToParent, CurrentTime);
-                XFlush(dpy_);
-            }
+            // A window the program activated gets the keyboard once the server shows it. Asked
+            // on the owner thread, after the showing (and activating) call has returned there;
+            // the backend outlives every window, so it is still there while hwnd is.
+            user::RunOnOwnerLater(hwnd, [this, hwnd] {
+                if (IsWindow(hwnd) && GetForegroundWindow() == hwnd) TakeKeyboard(hwnd);
+                return LRESULT{0};
+            });
             break;
         case ClientMessage:
             if (ev.xclient.message_type == atoms_.wmProtocols && ev.xclient.format == 32 &&
@@ -243,9 +264,12 @@ void X11Backend::HandleEvent(XEvent& ev) {
             break;
         case FocusIn:
             if (ev.xfocus.mode == NotifyGrab || ev.xfocus.detail == NotifyPointer) break;
-            if (ic_) {
-                XSetICValues(ic_, XNFocusWindow, ev.xfocus.window, nullptr);
-                XSetICFocus(ic_);
+            {
+                std::lock_guard<std::mutex> l(mutex_);
+                if (ic_ && !lost_) {
+                    XSetICValues(ic_, XNFocusWindow, ev.xfocus.window, nullptr);
+                    XSetICFocus(ic_);
+                }
             }
             user::RunOnOwnerLater(hwnd, [hwnd] {
                 if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
@@ -258,11 +282,17 @@ void X11Backend::HandleEvent(XEvent& ev) {
                 ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer) {
                 break;
             }
-            if (ic_) XUnsetICFocus(ic_);
             ReleaseHeldKeys();
             // Focus moving to another window of ours activates that one instead.
             XEvent next;
-            if (XCheckTypedEvent(dpy_, FocusIn, &next)) {
+            bool focusMoves = false;
+            {
+                std::lock_guard<std::mutex> l(mutex_);
+                if (lost_) break;
+                if (ic_) XUnsetICFocus(ic_);
+                focusMoves = XCheckTypedEvent(dpy_, FocusIn, &next);
+            }
+            if (focusMoves) {
                 HandleEvent(next);
                 break;
             }
@@ -281,14 +311,17 @@ void X11Backend::HandleConfigure(const XConfigureEvent& ev) {
     // Coordinates are the parent's: the root's unless a window manager has framed the window,
     // and then its synthetic notices carry root coordinates.
     int x = ev.x, y = ev.y;
-    if (!ev.send_event) {
-        ::Window child;
-        if (!XTranslateCoordinates(dpy_, ev.window, root_, 0, 0, &x, &y, &child)) return;
-    }
-    RECT now{x, y, x + ev.width, y + ev.height};
     HWND hwnd = nullptr;
+    RECT now;
     {
         std::lock_guard<std::mutex> l(mutex_);
+        if (lost_) return;
+        ::Window child;
+        if (!ev.send_event &&
+            !XTranslateCoordinates(dpy_, ev.window, root_, 0, 0, &x, &y, &child)) {
+            return;
+        }
+        now = RECT{x, y, x + ev.width, y + ev.height};
         TopWindow* t = FindByXidLocked(ev.window);
         if (!t) return;
         t->known = now;
@@ -320,10 +353,12 @@ void X11Backend::HandleKey(XKeyEvent& ev) {
     if (ev.type == KeyRelease) {
         if (WORD vk = heldKeys_[code]) {
             heldKeys_[code] = 0;
-            InjectKey(vk, VirtualKeyOfSymbol(XLookupKeysym(&ev, 0)).extended, true);
+            InjectKey(vk, heldExtended_[code], true);
         }
         return;
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (lost_) return;
     // The text the key types, through the input method where there is one.
     std::vector<char> text(256);
     KeySym sym = NoSymbol;
@@ -357,6 +392,7 @@ void X11Backend::HandleKey(XKeyEvent& ev) {
     // The key itself: the symbol on its first level (a letter key is that letter whatever the
     // modifiers), except on the keypad, where Num Lock decides between digit and movement.
     KeySym base = XLookupKeysym(&ev, 0);
+    lock.unlock();
     KeySym keySym = (sym != NoSymbol && IsKeypadKey(sym)) || base == NoSymbol ? sym : base;
     VirtualKey key = VirtualKeyOfSymbol(keySym);
 
@@ -375,6 +411,7 @@ void X11Backend::HandleKey(XKeyEvent& ev) {
             typed.empty() || control || (typed.size() == 1 && n == 1 && own[0] == typed[0]);
         if (agrees) {
             heldKeys_[code] = key.vk;
+            heldExtended_[code] = key.extended;
             InjectKey(key.vk, key.extended, false);
             return;
         }

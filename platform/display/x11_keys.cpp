@@ -37,7 +37,8 @@ const SymbolKey kSymbolKeys[] = {
     {XK_Alt_L, VK_LMENU, false},
     {XK_Meta_L, VK_LMENU, false},
     {XK_Alt_R, VK_RMENU, true},
-    {XK_ISO_Level3_Shift, VK_RMENU, true},  // AltGr
+    // AltGr (ISO_Level3_Shift) has no key of its own here: it only changes what other keys
+    // type, and as Alt it would turn the characters it selects into system characters.
     {XK_Super_L, VK_LWIN, true},
     {XK_Super_R, VK_RWIN, true},
     {XK_Menu, VK_APPS, true},

@@ -34,11 +34,14 @@ uint32_t ShownPixel(uint32_t p, bool perPixelAlpha, BYTE constantAlpha) {
 
 }  // namespace
 
+// Image memory is ours to free even when the server is gone (XDestroyImage is client-side).
 void X11Backend::ReleaseImageLocked(Image& img) {
     if (!img.image) return;
     if (img.shared) {
-        XShmDetach(dpy_, &img.shm);
-        XSync(dpy_, False);
+        if (!lost_) {
+            XShmDetach(dpy_, &img.shm);
+            XSync(dpy_, False);
+        }
         shmdt(img.shm.shmaddr);
         img.image->data = nullptr;  // not Xlib's to free
     }

@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 // clang-format on
@@ -49,7 +50,13 @@ class X11Test : public ::testing::Test {
         static display::Backend* headless = display::CreateHeadless();
         display::Install(headless);
         delete backend_;
-        if (peer_) XCloseDisplay(peer_);
+        if (peer_ && server_->available()) {
+            XCloseDisplay(peer_);
+        } else if (peer_) {
+            // The server was ended by the test: Xlib cannot close this connection any more.
+            static auto* lost = new std::vector<Display*>;
+            lost->push_back(peer_);
+        }
         server_.reset();
     }
 

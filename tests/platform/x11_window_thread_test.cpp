@@ -2,6 +2,8 @@
 // shape, and moves made from either side.
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "x11_fixture.h"
@@ -75,7 +77,9 @@ TEST_F(X11WindowTest, CaptionlessWindowAppearsWithTitleClassAndNoDecorations) {
 
     XClassHint hint{};
     ASSERT_TRUE(XGetClassHint(peer_, xid, &hint));
-    EXPECT_STREQ(hint.res_name, "platform_tests");
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    EXPECT_STREQ(hint.res_name, std::strrchr(exe, '/') + 1) << "the executable's name";
     EXPECT_STREQ(hint.res_class, "IEFixX11Wnd");
     XFree(hint.res_name);
     XFree(hint.res_class);
@@ -167,6 +171,43 @@ TEST_F(X11WindowTest, MovesReachTheServerAndMovesByOthersReachTheWindowSystem) {
     }));
     ShowWindow(h, SW_SHOW);
     EXPECT_TRUE(WaitViewable(xid));
+}
+
+TEST_F(X11WindowTest, DraggingTheCaptionBandMovesTheXWindowByThePointersTravel) {
+    // The skinned window's title band: the top 30 pixels answer as caption.
+    msgrec::RegisterClass(L"IEFixX11Drag", [](HWND h, UINT m, WPARAM w, LPARAM l) {
+        std::optional<LRESULT> r;
+        if (m == WM_NCHITTEST) {
+            LRESULT hit = DefWindowProcW(h, m, w, l);
+            RECT rc;
+            GetWindowRect(h, &rc);
+            if (hit == HTCLIENT && GET_Y_LPARAM(l) < rc.top + 30) hit = HTCAPTION;
+            r = hit;
+        }
+        return r;
+    });
+    HWND h = Make(L"IEFixX11Drag", WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 100);
+    ::Window xid = FindXWindow("IEFixX11Drag");
+    ASSERT_TRUE(WaitViewable(xid));
+    XTestFakeMotionEvent(peer_, -1, 150, 110, CurrentTime);
+    XTestFakeButtonEvent(peer_, 1, True, CurrentTime);
+    XFlush(peer_);
+    ASSERT_TRUE(msgrec::PumpUntil([&] { return GetCapture() == h; }));
+    for (int step = 1; step <= 4; ++step) {
+        XTestFakeMotionEvent(peer_, -1, 150 + 25 * step, 110 + 20 * step, CurrentTime);
+        XFlush(peer_);
+    }
+    XTestFakeButtonEvent(peer_, 1, False, CurrentTime);
+    XFlush(peer_);
+    EXPECT_TRUE(msgrec::PumpUntil([&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(peer_, xid, &a);
+        return a.x == 200 && a.y == 180 && GetCapture() == nullptr;
+    }));
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 180);
 }
 
 TEST_F(X11WindowTest, DestroyedWindowLeavesTheServer) {
