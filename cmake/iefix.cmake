@@ -38,7 +38,9 @@ function(iefix_test_suite folder)
     endif()
     add_executable(${target} ${${kind}})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} iefix_test_support GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
+    # Tests draw on the headless screen even from a shell with a desktop (DISPLAY set).
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${labels}" ENVIRONMENT "IEFIX_DISPLAY=headless"
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     if(kind STREQUAL "threaded")
       set_property(GLOBAL APPEND PROPERTY IEFIX_THREAD_TEST_TARGETS ${target})

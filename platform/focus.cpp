@@ -1,4 +1,5 @@
 // Keyboard focus, activation and mouse capture; each belongs to the thread that owns the window.
+#include "platform/display/backend.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -243,6 +244,7 @@ HWND SetCapture(HWND hwnd) {
         }
         q.capture = hwnd;
     }
+    if (old != hwnd) display::Current().CaptureChanged(hwnd);
     if (old && old != hwnd) {
         SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     }
@@ -257,6 +259,7 @@ BOOL ReleaseCapture() {
         old = FindLiveLocked(q.capture) ? q.capture : nullptr;
         q.capture = nullptr;
     }
+    if (old) display::Current().CaptureChanged(nullptr);
     if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

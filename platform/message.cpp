@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 
+#include "platform/ipc.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -267,6 +268,27 @@ LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn) {
     return SendAcross(target, sm, -1) ? sm->result : 0;
 }
 
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn) {
+    std::shared_ptr<ThreadQueue> target;
+    {
+        TreeGuard g(TreeLock());
+        Window* w = FindLiveLocked(hwnd);
+        if (!w) return false;
+        target = w->queue;
+    }
+    // A sent message nobody waits for: no sender, so nothing is replied.
+    auto sm = std::make_shared<SentMessage>();
+    sm->task = std::move(fn);
+    {
+        std::lock_guard<std::mutex> l(target->mutex);
+        if (!target->alive) return false;
+        target->sent.push_back(sm);
+        target->signal++;
+    }
+    target->wake.notify_one();
+    return true;
+}
+
 void PostToQueueLocked(ThreadQueue& q, const MSG& m) {
     {
         std::lock_guard<std::mutex> l(q.mutex);
@@ -314,6 +336,11 @@ bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max) {
 using namespace user;
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (ipc::IsForeignWindow(hwnd)) {
+        LRESULT result = 0;
+        ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, -1, &result);
+        return result;
+    }
     std::shared_ptr<ThreadQueue> target;
     WNDPROC proc;
     {
@@ -335,6 +362,12 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
                             DWORD_PTR* result) {
     if (result) *result = 0;
+    if (ipc::IsForeignWindow(hwnd)) {
+        LRESULT r = 0;
+        if (!ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, timeoutMs, &r)) return 0;
+        if (result) *result = static_cast<DWORD_PTR>(r);
+        return 1;
+    }
     std::shared_ptr<ThreadQueue> target;
     WNDPROC proc;
     {
@@ -402,6 +435,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
         return TRUE;
     }
+    if (ipc::IsForeignWindow(hwnd)) return ipc::PostToForeignWindow(hwnd, msg, wParam, lParam);
     if (!PostToWindow(hwnd, msg, wParam, lParam)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

@@ -670,6 +670,8 @@ int ReleaseDC(HWND, HDC hdc) {
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     const cairo_region_t* rects = region ? RegionRects(region) : nullptr;
     if (region && !rects) return 0;
+    cairo_region_t* shape = nullptr;  // what the display is told, for a top-level window
+    bool topLevel = false;
     {
         TreeGuard g(TreeLock());
         Window* w = FindLiveLocked(hwnd);
@@ -681,12 +683,16 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         if (w->regionRects) cairo_region_destroy(w->regionRects);
         w->windowRegion = region;
         w->regionRects = rects ? cairo_region_copy(rects) : nullptr;
+        topLevel = w->parent == nullptr;
+        if (topLevel && w->regionRects) shape = cairo_region_copy(w->regionRects);
         RetargetDCsLocked(RootLocked(w));
         if (redraw) {
             InvalidateLocked(w, nullptr, true, true);
             w->ncPaintNeeded = true;
         }
     }
+    if (topLevel) display::Current().WindowRegionChanged(hwnd, shape);
+    if (shape) cairo_region_destroy(shape);
     return 1;
 }
 

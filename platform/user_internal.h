@@ -161,6 +161,9 @@ RECT ClientRectScreenLocked(Window* w);
 RECT WindowRectInRootLocked(Window* w);
 RECT ClientRectInRootLocked(Window* w);
 
+// The first top-level window of this process matching FindWindowW's arguments (no lock held).
+HWND FindTopLevelOfThisProcess(LPCWSTR className, LPCWSTR windowName);
+
 // Classes.
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR nameOrAtom);
 void RegisterSystemClasses();
@@ -173,6 +176,10 @@ bool IsOwnedByCurrentThread(HWND hwnd);
 // Runs fn on the thread that owns hwnd (at once when that is this thread), waiting for it as a
 // sent message does. Answers 0 for a dead window.
 LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
+// Queues fn to run on the thread that owns hwnd when that thread next retrieves messages, and
+// returns at once (for threads that must never wait on a window's owner). False for a dead
+// window or an ended thread.
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
 // Processes the messages other threads have sent to this thread. True if any was handled.
 bool ProcessSentMessages(ThreadQueue& q);
 // Posts a message to a window's queue; false for a dead window.

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/display/backend.h"
+#include "platform/ipc.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -357,7 +358,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         cs.lpszClass = className;
         cs.dwExStyle = exStyle;
     }
-    if (!(style & WS_CHILD)) display::Current().WindowCreated(hwnd);
+    if (!(style & WS_CHILD)) {
+        display::Current().WindowCreated(hwnd);
+        ipc::ListenForOtherProcesses();
+    }
 
     if (WantsMinMaxInfo(style)) {
         MINMAXINFO mmi{};
@@ -832,7 +836,7 @@ int GetWindowTextLengthW(HWND hwnd) {
     return w ? static_cast<int>(w->text.size()) : 0;
 }
 
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+HWND user::FindTopLevelOfThisProcess(LPCWSTR className, LPCWSTR windowName) {
     RegisterSystemClasses();
     TreeGuard g(TreeLock());
     std::shared_ptr<WindowClass> cls;
@@ -847,6 +851,11 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
         return w->hwnd;
     }
     return nullptr;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    if (HWND own = FindTopLevelOfThisProcess(className, windowName)) return own;
+    return ipc::FindForeignWindow(className, windowName);
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,9 @@
 #include "platform/display/backend.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace display {
@@ -8,6 +11,18 @@ namespace {
 
 std::atomic<Backend*> g_backend{nullptr};
 std::mutex g_install;
+
+// The backend the environment asks for; see the header for the rules.
+Backend* ChooseAtStart() {
+    const char* forced = std::getenv("IEFIX_DISPLAY");
+    if (forced && std::strcmp(forced, "headless") == 0) return CreateHeadless();
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return CreateHeadless();
+    if (Backend* x11 = CreateX11(name)) return x11;
+    std::fprintf(stderr, "display: cannot use the X display \"%.64s\"; running without a screen\n",
+                 name);
+    return CreateHeadless();
+}
 
 }  // namespace
 
@@ -17,8 +32,7 @@ Backend& Current() {
     std::lock_guard<std::mutex> l(g_install);
     b = g_backend.load(std::memory_order_acquire);
     if (!b) {
-        // X11 joins here once it exists; until then every run is headless.
-        b = CreateHeadless();
+        b = ChooseAtStart();
         g_backend.store(b, std::memory_order_release);
     }
     return *b;

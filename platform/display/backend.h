@@ -1,7 +1,21 @@
 // The display behind the window system. One backend is chosen at start-up: headless (a virtual
-// screen whose pixels stay in memory) or, later, X11. The window system tells the backend what
+// screen whose pixels stay in memory) or X11. The window system tells the backend what
 // top-level windows do and which pixels changed; a backend that has real input (X11) feeds it
 // into the window system through SendInput, the same path tests use, so both route alike.
+//
+// The window system calls a backend from any thread that owns windows, never while holding its
+// own locks. A backend with input of its own delivers it from a thread of its own: SendInput
+// wakes the thread the input goes to, so a message loop waiting in GetMessageW wakes on it.
+//
+// Choice at start-up (the first call of Current(), unless a backend was installed before):
+// - IEFIX_DISPLAY=headless in the environment: headless, whatever else is set. The test suites
+//   are registered with it (cmake/iefix.cmake), so every test runs on the headless screen even
+//   from a shell with a desktop; tests of the X11 backend create it for their own private X
+//   server with CreateX11. A test that starts the program on an X server must remove the
+//   variable from the program's environment.
+// - otherwise DISPLAY set and not empty: X11 on that display; if the server cannot be reached
+//   a line on stderr says so and the run goes on headless.
+// - otherwise headless.
 #pragma once
 
 #include <cairo.h>
@@ -33,9 +47,16 @@ class Backend {
     virtual void Present(HWND hwnd, cairo_surface_t* backing, const RECT& dirty, bool perPixelAlpha,
                          BYTE constantAlpha) = 0;
 
+    // The window region of a top-level window changed: its shape, in window coordinates
+    // (null: the whole rectangle).
+    virtual void WindowRegionChanged(HWND hwnd, const cairo_region_t* region) = 0;
+
     // The pointer was moved by the program (SetCursorPos) or its shape changed.
     virtual void CursorMoved(POINT screen) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;
+    // A window took the mouse capture (null: released). While a window holds it, pointer input
+    // outside the program's windows still comes to the program.
+    virtual void CaptureChanged(HWND capture) = 0;
 };
 
 // The backend in use; chosen on first use (headless unless another is installed).
@@ -45,5 +66,17 @@ void Install(Backend* backend);
 
 // The headless virtual screen: 1920x1080, work area the same.
 Backend* CreateHeadless(int width = 1920, int height = 1080);
+
+// The X11 display named displayName (":1"; empty: DISPLAY). Null when the server cannot be
+// reached or offers no 24- or 32-bit true-colour visual. sharedMemory: present through MIT-SHM
+// when the server has it (false: plain image transfer, as with a remote server).
+//
+// Every top-level window becomes an X window without window-manager decorations (the window
+// system draws its own frame), titled in UTF-8, WM_CLASS = (executable name, window class
+// name), _NET_WM_PID set. Closing it from the desktop posts WM_CLOSE. When the server goes
+// away every window that could be closed from the desktop gets WM_CLOSE, as if the user had
+// closed it, and the backend carries on without a screen; an X error never ends the process.
+// Deleting the backend (tests) closes the connection; its windows must be gone by then.
+Backend* CreateX11(const std::string& displayName, bool sharedMemory = true);
 
 }  // namespace display

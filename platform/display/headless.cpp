@@ -18,8 +18,10 @@ class Headless : public Backend {
     void WindowTitleChanged(HWND, const std::wstring&) override {}
     void WindowDestroyed(HWND) override {}
     void Present(HWND, cairo_surface_t*, const RECT&, bool, BYTE) override {}
+    void WindowRegionChanged(HWND, const cairo_region_t*) override {}
     void CursorMoved(POINT) override {}
     void CursorChanged(HCURSOR) override {}
+    void CaptureChanged(HWND) override {}
 
   private:
     int width_;

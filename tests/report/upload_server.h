@@ -60,7 +60,8 @@ inline std::string ServerSideToken(const ReceivedForm& form) {
 
 class ToolLogServer {
   public:
-    ToolLogServer() {
+    // port 0: any free loopback port. A fixed port that cannot be had leaves port() at -1.
+    explicit ToolLogServer(int port = 0) {
         server_.Post("/Api/saveToolLog",
                      [this](const httplib::Request& request, httplib::Response& response,
                             const httplib::ContentReader& reader) {
@@ -85,13 +86,18 @@ class ToolLogServer {
                          response.status = status_;
                          response.set_content(body_, "text/plain");
                      });
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port == 0) {
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        } else {
+            port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+        }
+        if (port_ < 0) return;
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ToolLogServer() {
         server_.stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
     int port() const { return port_; }

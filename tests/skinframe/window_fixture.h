@@ -120,8 +120,12 @@ class WorkAreaBackend : public display::Backend {
                  BYTE constantAlpha) override {
         inner_->Present(hwnd, backing, dirty, perPixelAlpha, constantAlpha);
     }
+    void WindowRegionChanged(HWND hwnd, const cairo_region_t* region) override {
+        inner_->WindowRegionChanged(hwnd, region);
+    }
     void CursorMoved(POINT screen) override { inner_->CursorMoved(screen); }
     void CursorChanged(HCURSOR cursor) override { inner_->CursorChanged(cursor); }
+    void CaptureChanged(HWND capture) override { inner_->CaptureChanged(capture); }
 
     display::Backend* inner_ = nullptr;
     RECT work_ = {0, 0, 0, 0};

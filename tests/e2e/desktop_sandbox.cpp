@@ -1,0 +1,181 @@
+#include "e2e/desktop_sandbox.h"
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr char kHostsFile[] = IEFIX_HOSTS_FILE;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& text, mode_t mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    return chmod(path.c_str(), mode) == 0;
+}
+
+std::string Errno(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool LoopbackUp() {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    close(fd);
+    return up;
+}
+
+// The host of the tool-log server's base URL ("http://host[:port]/...").
+std::string ToolLogHost() {
+    std::string url = IEFIX_TOOLLOG_BASE_URL;
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    size_t end = url.find_first_of(":/", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+        *why = Errno("private mount and network namespaces are not allowed here (unshare)");
+        return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        *why = Errno("cannot make the mounts private");
+        return false;
+    }
+    if (!LoopbackUp()) {
+        *why = Errno("cannot bring up the private loopback interface");
+        return false;
+    }
+    // Xvfb's sockets and lock, the tool's copy and the hosts copy all live here.
+    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        *why = Errno("cannot mount a private /tmp");
+        return false;
+    }
+    return true;
+}
+
+DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
+    namespace fs = std::filesystem;
+    // The hosts file: the machine's, plus the tool-log host on loopback, mounted over the
+    // original inside a read-only /etc, so the tool can rewrite this copy and nothing else.
+    hostsBefore_ = ReadFile(kHostsFile) + "127.0.0.1\t" + ToolLogHost() + "\n";
+    const std::string hostsCopy = "/tmp/hosts";
+    std::string etc = fs::path(kHostsFile).parent_path().string();
+    if (!WriteFile(hostsCopy, hostsBefore_, 0644) ||
+        mount(etc.c_str(), etc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, etc.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+        mount(hostsCopy.c_str(), kHostsFile, nullptr, MS_BIND, nullptr) != 0) {
+        problem_ = Errno("cannot mount the copy of the hosts file");
+        return;
+    }
+
+    // The tool beside its skin and page, in a folder of its own.
+    toolFolder_ = "/tmp/tool/";
+    std::error_code error;
+    fs::create_directories(toolFolder_, error);
+    const fs::path build = IEFIX_TOOL_BUILD_DIR;
+    fs::copy_file(build / IEFIX_EXECUTABLE_NAME, toolFolder_ + IEFIX_EXECUTABLE_NAME, error);
+    for (const char* folder : {"skin", "tpl"}) {
+        if (!error)
+            fs::copy(build / folder, toolFolder_ + folder, fs::copy_options::recursive, error);
+    }
+    if (error) {
+        problem_ = "cannot copy the tool: " + error.message();
+        return;
+    }
+
+    // The desktop's opener records what it was asked to open; it runs as the desktop user.
+    openerFolder_ = "/tmp/opener/";
+    fs::create_directories(openerFolder_, error);
+    chmod(openerFolder_.c_str(), 01777);
+    if (!WriteFile(openerFolder_ + "xdg-open",
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + openerFolder_ + "record\n", 0755)) {
+        problem_ = "cannot write the stand-in opener";
+        return;
+    }
+
+    xvfb_ = std::make_unique<Xvfb>(1280, 800);
+    if (!xvfb_->available()) {
+        problem_ = xvfb_->reason();
+        return;
+    }
+    if (options.toolLogServer) {
+        server_ = std::make_unique<ToolLogServer>(80);
+        if (server_->port() != 80) {
+            problem_ = "cannot listen on loopback port 80";
+            return;
+        }
+    }
+    if (options.hostApplication) {
+        // The desktop user's application: not root.
+        SpawnedProcess::Options host{
+            {TOOLS_HOST}, SandboxEnvironment(display(), openerFolder_), true, true};
+        host_ = std::make_unique<SpawnedProcess>(host);
+        if (host_->ReadLine() != "ready") {
+            problem_ = "the stand-in host application did not start";
+            return;
+        }
+    }
+}
+
+DesktopSandbox::~DesktopSandbox() {
+    if (host_) host_->Stop();
+}
+
+std::string DesktopSandbox::HostsNow() const {
+    return ReadFile(kHostsFile);
+}
+
+std::string DesktopSandbox::LogIniText() const {
+    return ReadFile(toolFolder_ + "LogIni.ini");
+}
+
+std::string DesktopSandbox::OpenerRecord() const {
+    return ReadFile(openerFolder_ + "record");
+}
+
+std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
+    std::vector<std::string> env = SandboxEnvironment(display(), openerFolder_);
+    env.push_back("PKEXEC_UID=65534");
+    // Under the leak checker the tool's report at exit stays in the log, but the exit code the
+    // tests check remains the tool's own.
+    env.push_back("LSAN_OPTIONS=exitcode=0");
+    return std::make_unique<SpawnedProcess>(
+        SpawnedProcess::Options{{toolFolder_ + IEFIX_EXECUTABLE_NAME}, env, false, false});
+}
+
+std::vector<std::string> SandboxEnvironment(const std::string& display,
+                                            const std::string& openerFolder) {
+    std::string path = openerFolder + ":/usr/bin:/bin";
+    return {"DISPLAY=" + display, "IEFIX_DISPLAY=", "PATH=" + path, "http_proxy=",
+            "https_proxy=",       "all_proxy=",     "HTTP_PROXY=",  "HTTPS_PROXY=",
+            "ALL_PROXY=",         "no_proxy=",      "XAUTHORITY="};
+}
