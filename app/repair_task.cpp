@@ -35,8 +35,11 @@ void RepairTask::Run(const RepairOptions& options) {
 
 void RepairTask::RunClaimed(const RepairOptions& options) {
     SendProgress(80, kProgressTipWorking);
-    // The run ends the same way whether or not the file could be changed.
-    HostsFixer::Instance().FixHostsAt(options.hostsPath);
+    {
+        // The run ends the same way whether or not the file could be changed.
+        std::lock_guard<std::mutex> guard(m_rewriteGuard);
+        if (!m_bShuttingDown) HostsFixer::Instance().FixHostsAt(options.hostsPath);
+    }
     Sleep(options.pauseMs);
     SendProgress(100, kProgressTipDone);
     g_nRunResult.store(kRunFinished);
@@ -44,6 +47,11 @@ void RepairTask::RunClaimed(const RepairOptions& options) {
     SendMessageW(g_hMainWnd, WM_CHECK_FINISH, 0, 0);
     // Only now may another run start: its first record must reach the page after this finish.
     m_bRunning.store(false);
+}
+
+void RepairTask::FinishRewritesForShutdown() {
+    std::lock_guard<std::mutex> guard(m_rewriteGuard);
+    m_bShuttingDown = true;
 }
 
 void RepairTask::SendProgress(int value, const std::wstring& tip) {

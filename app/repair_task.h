@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/win_base.h"
@@ -33,6 +34,11 @@ class RepairTask {
     // Sends one progress record to the main window and returns once the page has run it.
     void SendProgress(int value, const std::wstring& tip);
 
+    // For the program's shutdown: waits until a hosts rewrite under way has ended and lets no
+    // new one begin, so the process never ends in the middle of one. A worker in its pause or
+    // waiting for the page is not waited for.
+    void FinishRewritesForShutdown();
+
     // True from the start of a run until its finish message has been handled.
     bool IsRunning() const { return m_bRunning.load(); }
 
@@ -44,4 +50,6 @@ class RepairTask {
     void RunClaimed(const RepairOptions& options);
 
     std::atomic<bool> m_bRunning{false};
+    std::mutex m_rewriteGuard;
+    bool m_bShuttingDown = false;  // guarded by m_rewriteGuard
 };

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include "app/hosts_fixer.h"
 #include "app/repair_task.h"
 #include "app/run_state.h"
+#include "child_result.h"
 #include "platform/win_user.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +232,52 @@ TEST_F(RepairRunTest, RunWithoutMainWindowStillFinishes) {
     EXPECT_EQ(g_bRepairDone.load(), 1);
     EXPECT_EQ(TempDir::Read(hosts_), "a" + kLoopback);
     EXPECT_FALSE(RepairTask::Instance().IsRunning());
+}
+
+void ShutDownDuringARewrite(const std::string& hosts) {
+    // The test holds the file's lock, so the worker's rewrite waits inside, holding its place.
+    TempDir::Write(hosts, "a\n");
+    int held = open(hosts.c_str(), O_RDWR | O_CLOEXEC);
+    flock(held, LOCK_EX);
+    g_hMainWnd = nullptr;
+    ASSERT_TRUE(RepairTask::Instance().Start({hosts, 0}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    std::atomic<bool> shutDown{false};
+    std::thread shutdown([&] {
+        RepairTask::Instance().FinishRewritesForShutdown();
+        shutDown = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(shutDown) << "shutdown went on while the rewrite was under way";
+    close(held);  // the rewrite can go on now
+    shutdown.join();
+    EXPECT_EQ(TempDir::Read(hosts), "a\n" + kLoopback) << "the rewrite ran to its end";
+
+    // Once shutdown has begun, no rewrite starts any more.
+    while (RepairTask::Instance().IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RepairTask::Instance().Run({hosts, 0});
+    EXPECT_EQ(TempDir::Read(hosts), "a\n" + kLoopback);
+    ExitWithTestResult();
+}
+
+void ShutDownDuringThePause(const std::string& hosts) {
+    TempDir::Write(hosts, "a\n");
+    g_hMainWnd = nullptr;
+    ASSERT_TRUE(RepairTask::Instance().Start({hosts, 60000}));
+    for (int i = 0; i < 5000 && TempDir::Read(hosts) == "a\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto before = Clock::now();
+    RepairTask::Instance().FinishRewritesForShutdown();
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(30)) << "shutdown waited for the pause";
+    ExitWithTestResult();
+}
+
+TEST_F(RepairRunTest, ShutdownWaitsForARewriteUnderWayButNotForThePause) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShutDownDuringARewrite(hosts_), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ShutDownDuringThePause(hosts_), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
