@@ -1185,8 +1185,6 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme);
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state);
-// The character the key gives with the given key state (the US layout); 1, or 0 for none.
-int ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int size, UINT flags);
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);

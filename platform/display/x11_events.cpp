@@ -16,6 +16,7 @@
 
 #include "platform/display/x11_backend.h"
 #include "platform/display/x11_keys.h"
+#include "platform/keyboard_layout.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -398,17 +399,16 @@ void X11Backend::HandleKey(XKeyEvent& ev) {
 
     if (key.vk) {
         // The key goes as its virtual key when that gives the same text as the input method
-        // (TranslateMessage makes it); otherwise the input method's text is what was typed.
+        // (TranslateMessage makes it from the key); otherwise the input method's text is what was
+        // typed.
         BYTE state[256] = {};
         if (ev.state & ShiftMask) state[VK_SHIFT] = 0x80;
         if (ev.state & ControlMask) state[VK_CONTROL] = 0x80;
         if (ev.state & Mod1Mask) state[VK_MENU] = 0x80;
         if (ev.state & LockMask) state[VK_CAPITAL] = 1;
-        wchar_t own[2] = {};
-        int n = ToUnicode(key.vk, 0, state, own, 2, 0);
+        wchar_t own = user::CharOf(key.vk, state);
         bool control = typed.size() == 1 && (typed[0] < 0x20 || typed[0] == 0x7F);
-        bool agrees =
-            typed.empty() || control || (typed.size() == 1 && n == 1 && own[0] == typed[0]);
+        bool agrees = typed.empty() || control || (typed.size() == 1 && own && own == typed[0]);
         if (agrees) {
             heldKeys_[code] = key.vk;
             heldExtended_[code] = key.extended;

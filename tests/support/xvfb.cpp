@@ -107,4 +107,8 @@ void Xvfb::Kill() {
     kill(pid_, SIGKILL);
     Reap(pid_, 5000);
     pid_ = -1;
+    // What the server would have removed itself on a normal end.
+    const std::string number = display_.substr(1);
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+    unlink(("/tmp/.X" + number + "-lock").c_str());
 }
