@@ -326,17 +326,8 @@ void WebView::setFocusedNode(Node* node) {
     Node::Ptr previous = focused_;
     focused_ = next;
     if (!script_) return;
-    EventInit init;
-    init.bubbles = false;
-    init.cancelable = false;
-    if (previous && previous->isConnected()) {
-        init.type = "blur";
-        script_->dispatch(previous.get(), init);
-    }
-    if (next && focused_ == next) {
-        init.type = "focus";
-        script_->dispatch(next.get(), init);
-    }
+    if (previous && previous->isConnected()) dispatchFocusChange(previous.get(), "blur");
+    if (next && focused_ == next && script_) dispatchFocusChange(next.get(), "focus");
 }
 
 Node* WebView::nodeById(uint64_t id) {
