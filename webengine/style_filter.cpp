@@ -199,19 +199,23 @@ size_t SkipQuoted(std::string_view text, size_t pos) {
     return std::min(pos + 1, text.size());
 }
 
+// Past a string or an escaped character starting at pos; pos itself when there is none.
+size_t SkipLiteral(std::string_view text, size_t pos) {
+    if (text[pos] == '"' || text[pos] == '\'') return SkipQuoted(text, pos);
+    if (text[pos] == '\\') return std::min(pos + 2, text.size());
+    return pos;
+}
+
 // First index at or after pos of one of stops outside strings, parentheses and brackets.
 size_t FindTopLevel(std::string_view text, size_t pos, std::string_view stops) {
     int depth = 0;
     while (pos < text.size()) {
+        size_t past = SkipLiteral(text, pos);
+        if (past != pos) {
+            pos = past;
+            continue;
+        }
         char c = text[pos];
-        if (c == '"' || c == '\'') {
-            pos = SkipQuoted(text, pos);
-            continue;
-        }
-        if (c == '\\') {
-            pos += 2;
-            continue;
-        }
         if (depth == 0 && stops.find(c) != std::string_view::npos) return pos;
         if (c == '(' || c == '[') ++depth;
         if ((c == ')' || c == ']') && depth > 0) --depth;
@@ -225,15 +229,12 @@ size_t MatchingBrace(std::string_view text, size_t open) {
     int depth = 0;
     size_t pos = open;
     while (pos < text.size()) {
+        size_t past = SkipLiteral(text, pos);
+        if (past != pos) {
+            pos = past;
+            continue;
+        }
         char c = text[pos];
-        if (c == '"' || c == '\'') {
-            pos = SkipQuoted(text, pos);
-            continue;
-        }
-        if (c == '\\') {
-            pos += 2;
-            continue;
-        }
         if (c == '{') ++depth;
         if (c == '}' && --depth == 0) return pos;
         ++pos;
