@@ -89,14 +89,12 @@ std::string PresentationalStyle(const Node& el) {
     if (tag == "body") {
         Add(out, "background-color", ColourOf(el, "bgcolor"));
         Add(out, "color", ColourOf(el, "text"));
-        for (const char* side : {"margin-top", "margin-bottom"}) {
-            int m = PixelsOf(el, "topmargin", PixelsOf(el, "marginheight"));
-            if (m >= 0) Add(out, side, std::to_string(m) + "px");
-        }
-        for (const char* side : {"margin-left", "margin-right"}) {
-            int m = PixelsOf(el, "leftmargin", PixelsOf(el, "marginwidth"));
-            if (m >= 0) Add(out, side, std::to_string(m) + "px");
-        }
+        int vertical = PixelsOf(el, "topmargin", PixelsOf(el, "marginheight"));
+        int horizontal = PixelsOf(el, "leftmargin", PixelsOf(el, "marginwidth"));
+        if (vertical >= 0) Add(out, "margin-top", std::to_string(vertical) + "px");
+        if (vertical >= 0) Add(out, "margin-bottom", std::to_string(vertical) + "px");
+        if (horizontal >= 0) Add(out, "margin-left", std::to_string(horizontal) + "px");
+        if (horizontal >= 0) Add(out, "margin-right", std::to_string(horizontal) + "px");
     } else if (tag == "a" && el.hasAttribute("href")) {
         const Node* body = Ancestor(el, "body");
         if (body != nullptr) Add(out, "color", ColourOf(*body, "link"));
@@ -127,15 +125,10 @@ std::string PresentationalStyle(const Node& el) {
         }
         if (size > 0) Add(out, "height", std::to_string(size > 2 ? size - 2 : 0) + "px");
         Add(out, "width", LengthOf(el, "width"));
-        const std::string* align = el.attribute("align");
-        if (align != nullptr) {
-            std::string a = AsciiLower(TrimAscii(*align));
-            if (a == "left") Add(out, "margin-left", "0");
-            if (a == "left") Add(out, "margin-right", "auto");
-            if (a == "right") Add(out, "margin-left", "auto");
-            if (a == "right") Add(out, "margin-right", "0");
-            if (a == "center") Add(out, "margin-left", "auto");
-            if (a == "center") Add(out, "margin-right", "auto");
+        std::string align = AsciiLower(TrimAscii(el.attributeOr("align")));
+        if (align == "left" || align == "right" || align == "center") {
+            Add(out, "margin-left", align == "left" ? "0" : "auto");
+            Add(out, "margin-right", align == "right" ? "0" : "auto");
         }
     } else if (tag == "img") {
         int border = PixelsOf(el, "border");

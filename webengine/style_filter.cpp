@@ -526,13 +526,17 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
     }
     std::string_view result = TrimAscii(out);
     if (result.empty()) return false;
-    if (IsColourProperty(property)) {
-        bool single =
-            result.find_first_of(" \t\n") == std::string_view::npos || result.substr(0, 3) == "rgb";
-        if (!single) return false;
-        if (result[0] != '#' && result.substr(0, 3) != "rgb" && !IsNamedColour(result)) {
-            return false;
-        }
+    if (!IsColourProperty(property)) return true;
+    // Each word must be a colour; only border-color takes more than one (one per side).
+    std::vector<std::string_view> words;
+    for (std::string_view word : SplitTopLevel(result, ' ')) {
+        word = TrimAscii(word);
+        if (!word.empty()) words.push_back(word);
+    }
+    if (words.empty() || words.size() > (property == "border-color" ? 4u : 1u)) return false;
+    for (std::string_view word : words) {
+        bool colour = word[0] == '#' || word.substr(0, 3) == "rgb" || IsNamedColour(word);
+        if (!colour) return false;
     }
     return true;
 }

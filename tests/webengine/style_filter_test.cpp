@@ -29,6 +29,8 @@ TEST(StyleFilter, DeclarationsLayoutCannotReadAreDroppedOthersRewritten) {
         {"color:#f008", "color:rgba(255,0,0,0.533);"},
         {"color:#12345", ""},
         {"color:nonsense; color:Teal", "color:Teal;"},
+        {"border-color:red #00f rgb(0, 1, 2) teal", "border-color:red #00f rgb(0, 1, 2) teal;"},
+        {"color:red blue", ""},
         {"border:1px solid #abc", "border:1px solid #abc;"},
         {"width:10ex; margin:2ch", "width:5em;margin:1.25em;"},
         {"font-weight:600", "font-weight:bold;"},
