@@ -1,13 +1,19 @@
-// The web engine against headless Chromium on a page like the tool's: time to the first painted
-// frame, one progress update with its repaint, and peak memory, measured in the same run.
+// The web engine against headless Chromium, measured in the same run: on a page like the tool's,
+// time to the first painted frame, one progress update with its repaint, and peak memory; on a
+// set of pages of our own (one per drawing feature, and ordinary documents), how much of what is
+// drawn agrees with Chromium's drawing; the cost of one DOM change on a page of 8,000 items; and
+// the first frame of a 1 MB page.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "webengine/web_engine.h"
+#include "webengine/web_view.h"
 
 namespace {
 
@@ -77,15 +84,21 @@ bool Run(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool ChromiumScreenshot(int run) {
-    std::string profile = g_dir + "/profile-" + std::to_string(run);
+// A fresh profile for each run, so no run profits from another's caches.
+bool ChromiumShot(const std::string& page, const std::string& png, int width, int height) {
+    static int profiles = 0;
+    std::string profile = g_dir + "/profile-" + std::to_string(profiles++);
     mkdir(profile.c_str(), 0700);
     return Run({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--no-first-run", "--user-data-dir=" + profile,
-                "--screenshot=" + g_dir + "/shot.png",
-                "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
-                "file://" + g_page});
+                "--no-first-run", "--hide-scrollbars", "--user-data-dir=" + profile,
+                "--screenshot=" + png,
+                "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                "file://" + page});
+}
+
+bool ChromiumScreenshot(int) {
+    return ChromiumShot(g_page, g_dir + "/shot.png", kWidth, kHeight);
 }
 
 void BM_ChromiumScreenshot(benchmark::State& state) {
@@ -148,6 +161,263 @@ void BM_ProgressUpdateAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgressUpdateAndRepaint)->Unit(benchmark::kMicrosecond);
 
+// Pages of our own: one per drawing feature a skin designer meets, then ordinary documents.
+struct AgreementPage {
+    const char* name;
+    const char* html;
+};
+
+const AgreementPage kAgreementPages[] = {
+    {"line_breaks",
+     "<p>First line<br>second line<br>third line</p><p>A<br><br>B after a blank</p>"
+     "<address>Street 1<br>12345 Town<br>Country</address>"},
+    {"line_height",
+     "<h2>Line height</h2><p>The quick brown fox jumps over the lazy dog. Pack my box with five "
+     "dozen liquor jugs. How vexingly quick daft zebras jump. The five boxing wizards jump "
+     "quickly. Sphinx of black quartz, judge my vow.</p><p style='font-size:20px'>Larger text "
+     "wraps over several lines with the font's own line height, as in any browser.</p>"},
+    {"css_values",
+     "<style>div{height:30px;margin:6px 0}</style>"
+     "<div style='background:#0a0;background:linear-gradient(red,blue)'></div>"
+     "<div style='background:#06c;background:var(--missing)'></div>"
+     "<div style='background:hsl(30,90%,50%)'></div>"
+     "<div style='background:#c0008080'></div><div style='background:#08f8'></div>"
+     "<div style='color:#333;color:nonsense;width:calc(50% - 4px);background:#eee'>text</div>"},
+    {"weights_units",
+     "<p style='font-weight:300'>Light 300</p><p style='font-weight:600'>Semibold 600</p>"
+     "<p style='font-weight:bold'>Bold</p><div "
+     "style='width:20ex;height:12px;background:#c33'></div>"
+     "<div style='width:20ch;height:12px;background:#33c;margin-top:4px'></div>"
+     "<pre>monospace pre text</pre><p>Inline <code>code()</code> and <kbd>Ctrl</kbd></p>"},
+    {"form_controls",
+     "<form><p><input type=submit value=Go> <input type=button value='Press me'> "
+     "<button>Button</button></p><p><input value='A value'> <input type=password value=secret>"
+     "</p><p><input type=reset></p></form>"},
+    {"images",
+     "<p><img src=red.gif width=40 height=40> <img src=blue.svg> <img src=missing.png alt='Alt "
+     "text'></p><p>After the images.</p>"},
+    {"presentational",
+     "<body bgcolor='#ffffcc' text='#663300' link='#006600'><p>Body text and a "
+     "<a href='#'>link</a>.</p><table border=2 cellpadding=6 bgcolor='#ccccff'><tr><td>One</td>"
+     "<td bgcolor='#ffcccc'>Two</td></tr></table><hr size=4 noshade><font color=red size=5>Big "
+     "red</font><center>Centred</center></body>"},
+    {"nested_tables",
+     "<table border=1><tr><td>Outer<table border=1><tr><td>Second<table border=1><tr><td>Third"
+     "<table border=1><tr><td>Fourth level cell</td></tr></table></td></tr></table></td></tr>"
+     "</table></td><td>Side cell</td></tr></table>"},
+    {"long_selectors",
+     "<style>.a div div div p{color:#c00;font-weight:bold}.b div div div p{color:#00c}</style>"
+     "<div class=a><div><div><div><p>Matched by a long selector</p></div></div></div></div>"
+     "<div><div><div><div><p>Not matched</p></div></div></div></div>"},
+    {"manual",
+     "<h1>Package manual</h1><p>This manual describes the <b>example</b> tool.</p><h2>Synopsis</h2>"
+     "<pre>example [--verbose] FILE...</pre><h2>Options</h2><dl><dt>--verbose</dt><dd>Say more."
+     "</dd><dt>--help</dt><dd>Show help.</dd></dl><h2>Files</h2><ul><li>/etc/example.conf</li>"
+     "<li>~/.example</li></ul><table border=1><tr><th>Code</th><th>Meaning</th></tr><tr><td>0</td>"
+     "<td>success</td></tr><tr><td>1</td><td>failure</td></tr></table>"},
+    {"article",
+     "<style>body{margin:0;font-family:sans-serif}#top{background:#234;color:#fff;padding:10px "
+     "16px;font-size:20px}#side{float:right;width:180px;background:#f3f3f3;padding:8px;margin:8px}"
+     "#main{padding:8px 16px}a{color:#06c}</style><div id=top>Site title</div><div id=side><b>"
+     "Links</b><ul><li><a href='#'>Home</a></li><li><a href='#'>About</a></li></ul></div><div "
+     "id=main><h2>An article</h2><p>Ordinary text of an article, with a <a href='#'>link</a> and "
+     "<em>emphasis</em>.</p><p>A second paragraph that runs long enough to wrap beside the "
+     "floating side bar and below it.</p></div>"},
+    {"form_page",
+     "<h3>Feedback</h3><form><fieldset><legend>Contact</legend><p><label>Name <input "
+     "value='Ann'></label></p><p><label>Mail <input value='ann@example.com'></label></p>"
+     "</fieldset><p><textarea>Text</textarea></p><p><input type=submit value=Send></p></form>"},
+};
+
+constexpr int kShotWidth = 800;
+constexpr int kShotHeight = 600;
+
+void WriteAgreementFiles() {
+    const unsigned char kGif[] = {'G', 'I',  'F', '8', '9', 'a', 1, 0,   1, 0, 0x80, 0,
+                                  0,   0xff, 0,   0,   0,   0,   0, ',', 0, 0, 0,    0,
+                                  1,   0,    1,   0,   0,   2,   2, 'D', 1, 0, ';'};
+    std::ofstream(g_dir + "/red.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(kGif), sizeof kGif);
+    std::ofstream(g_dir + "/blue.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+           "<circle cx='20' cy='20' r='18' fill='#0000ff'/></svg>";
+    for (const AgreementPage& page : kAgreementPages) {
+        std::ofstream(g_dir + "/" + page.name + ".html")
+            << "<!DOCTYPE html><html><head><meta charset='utf-8'></head>" << page.html << "</html>";
+    }
+}
+
+// Share of the 8x8 blocks holding ink in either drawing whose mean colours agree within a small
+// tolerance per channel; -1 when a drawing is missing.
+double BlockAgreement(cairo_surface_t* ours, cairo_surface_t* theirs) {
+    constexpr int kBlock = 8;
+    constexpr double kTolerance = 24;
+    if (cairo_surface_status(theirs) != CAIRO_STATUS_SUCCESS) return -1;
+    int width =
+        std::min(cairo_image_surface_get_width(ours), cairo_image_surface_get_width(theirs));
+    int height =
+        std::min(cairo_image_surface_get_height(ours), cairo_image_surface_get_height(theirs));
+    cairo_surface_flush(ours);
+    cairo_surface_flush(theirs);
+    auto pixel = [](cairo_surface_t* s, int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(s) +
+                                   static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    };
+    int inked = 0, agreeing = 0;
+    for (int by = 0; by + kBlock <= height; by += kBlock) {
+        for (int bx = 0; bx + kBlock <= width; bx += kBlock) {
+            double sum[2][3] = {};
+            bool ink = false;
+            for (int y = by; y < by + kBlock; ++y) {
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    uint32_t p[2] = {pixel(ours, x, y), pixel(theirs, x, y)};
+                    for (int i = 0; i < 2; ++i) {
+                        ink = ink || (p[i] & 0xFFFFFF) != 0xFFFFFF;
+                        sum[i][0] += (p[i] >> 16) & 0xFF;
+                        sum[i][1] += (p[i] >> 8) & 0xFF;
+                        sum[i][2] += p[i] & 0xFF;
+                    }
+                }
+            }
+            if (!ink) continue;
+            ++inked;
+            bool same = true;
+            for (int c = 0; c < 3; ++c) {
+                same = same && std::abs(sum[0][c] - sum[1][c]) / (kBlock * kBlock) <= kTolerance;
+            }
+            agreeing += same;
+        }
+    }
+    return inked > 0 ? static_cast<double>(agreeing) / inked : 1.0;
+}
+
+// Draws every page with the engine and with Chromium and prints the agreement of each.
+void ReportAgreement() {
+    WriteAgreementFiles();
+    double total = 0;
+    int counted = 0;
+    wvWebView* view = wvCreateWebView();
+    view->resize(kShotWidth, kShotHeight);
+    for (const AgreementPage& page : kAgreementPages) {
+        std::string html = g_dir + "/" + page.name + ".html";
+        std::string shot = g_dir + "/" + page.name + "-chromium.png";
+        if (!ChromiumShot(html, shot, kShotWidth, kShotHeight)) {
+            std::printf("agreement %-16s chromium did not run\n", page.name);
+            continue;
+        }
+        std::wstring wide(html.begin(), html.end());
+        view->loadFile(wide.c_str());
+        view->tick();
+        cairo_surface_t* ours = static_cast<webengine::WebView*>(view)->surface();
+        cairo_surface_t* theirs = cairo_image_surface_create_from_png(shot.c_str());
+        double share = BlockAgreement(ours, theirs);
+        if (const char* keep = std::getenv("IEFIX_CAPTURE_DIR")) {
+            cairo_surface_write_to_png(ours,
+                                       (std::string(keep) + "/" + page.name + ".png").c_str());
+            cairo_surface_write_to_png(
+                theirs, (std::string(keep) + "/" + page.name + "-chromium.png").c_str());
+        }
+        cairo_surface_destroy(theirs);
+        if (share < 0) continue;
+        std::printf("agreement %-16s %5.1f%%\n", page.name, 100 * share);
+        total += share;
+        ++counted;
+    }
+    wvDestroyWebView(view);
+    if (counted > 0) {
+        std::printf("agreement with chromium, mean of %d pages: %.1f%% of inked 8x8 blocks\n",
+                    counted, 100 * total / counted);
+    }
+}
+
+// A page of 8,000 list items with a clock that script changes.
+std::string WriteListPage() {
+    std::string html = "<!DOCTYPE html><html><body><div id=clock>00:00:00</div><ul>";
+    for (int i = 0; i < 8000; ++i) html += "<li>Item " + std::to_string(i) + "</li>";
+    html += "</ul></body></html>";
+    std::string path = g_dir + "/list.html";
+    std::ofstream(path) << html;
+    return path;
+}
+
+void BM_DomChangeOn8000Items(benchmark::State& state) {
+    std::string path = WriteListPage();
+    std::wstring wide(path.begin(), path.end());
+    wvWebView* view = wvCreateWebView();
+    NullBuffer buffer;
+    view->setBufHandler(&buffer);
+    view->resize(kShotWidth, kShotHeight);
+    view->loadFile(wide.c_str());
+    view->tick();
+    int second = 0;
+    for (auto _ : state) {
+        std::wstring script = L"document.getElementById('clock').textContent = '12:00:" +
+                              std::to_wstring(second++ % 60) + L"'";
+        view->runJS(script.c_str());
+        view->tick();
+    }
+    wvDestroyWebView(view);
+}
+BENCHMARK(BM_DomChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// About 1 MB of ordinary markup: sections of headings, paragraphs, lists and tables.
+std::string WriteLargePage() {
+    std::string html = "<!DOCTYPE html><html><body>";
+    for (int i = 0; html.size() < 1024 * 1024; ++i) {
+        std::string n = std::to_string(i);
+        html += "<h2>Section " + n + "</h2><p>Paragraph " + n +
+                " of a long document, with <b>bold</b> and <a href='#'>a link</a>; enough text "
+                "to wrap over a line or two in an ordinary window.</p><ul><li>One</li><li>Two"
+                "</li></ul><table border=1><tr><td>Cell " +
+                n + "</td><td>Value</td></tr></table>";
+    }
+    html += "</body></html>";
+    std::string path = g_dir + "/large.html";
+    std::ofstream(path) << html;
+    return path;
+}
+
+double g_chromiumLargeSeconds = 0;
+
+void BM_ChromiumLargePage(benchmark::State& state) {
+    std::string path = WriteLargePage();
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!ChromiumShot(path, g_dir + "/large.png", kShotWidth, kShotHeight)) {
+            state.SkipWithError("chromium did not run");
+            return;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    g_chromiumLargeSeconds = total / runs;
+}
+BENCHMARK(BM_ChromiumLargePage)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrameLargePage(benchmark::State& state) {
+    std::string path = WriteLargePage();
+    std::wstring wide(path.begin(), path.end());
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        wvWebView* view = wvCreateWebView();
+        view->resize(kShotWidth, kShotHeight);
+        view->loadFile(wide.c_str());
+        view->tick();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+        wvDestroyWebView(view);
+    }
+    if (g_chromiumLargeSeconds > 0 && runs > 0) {
+        state.counters["chromium_over_engine"] = g_chromiumLargeSeconds / (total / runs);
+    }
+}
+BENCHMARK(BM_FirstFrameLargePage)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Peak resident memory of a process that shows the page, against Chromium's biggest process.
 void ReportPeakMemory() {
     pid_t pid = fork();
@@ -179,6 +449,7 @@ int main(int argc, char** argv) {
     WritePage();
     ReportPeakMemory();
     wvInit();
+    ReportAgreement();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

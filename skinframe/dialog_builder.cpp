@@ -1,5 +1,6 @@
 #include "skinframe/dialog_builder.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "skinframe/controls/controls.h"
@@ -286,6 +287,33 @@ CControlUI* CDialogBuilder::CreateControlFor(LPCWSTR pstrClass) const {
     return nullptr;
 }
 
+namespace {
+
+// An Include repeats its document at most this often, and stops once its repetitions hold this
+// many controls: a count of eleven million would otherwise build the document that often.
+constexpr int kMaxIncludeCount = 1000;
+constexpr int kMaxIncludedControls = 10000;
+
+// The controls of a subtree, counting stops past limit.
+int CountControls(CControlUI* control, int limit) {
+    int count = 1;
+    auto* container = static_cast<IContainerUI*>(control->GetInterface(L"IContainer"));
+    for (int i = 0; container != nullptr && i < container->GetCount() && count <= limit; ++i) {
+        if (CControlUI* child = container->GetItemAt(i))
+            count += CountControls(child, limit - count);
+    }
+    return count;
+}
+
+int ChildCount(CControlUI* parent) {
+    auto* container = parent != nullptr
+                          ? static_cast<IContainerUI*>(parent->GetInterface(L"IContainer"))
+                          : nullptr;
+    return container != nullptr ? container->GetCount() : 0;
+}
+
+}  // namespace
+
 void CDialogBuilder::Include(const CMarkupNode& node, CControlUI* pParent,
                              CPaintManagerUI* pManager, int depth) {
     if (!node.HasAttributes()) return;
@@ -301,14 +329,28 @@ void CDialogBuilder::Include(const CMarkupNode& node, CControlUI* pParent,
         }
     }
     if (source.IsEmpty()) return;
-    for (int i = 0; i < count; ++i) {
+    count = std::min(count, kMaxIncludeCount);
+    int included = 0;
+    for (int i = 0; i < count && included < kMaxIncludedControls; ++i) {
         CDialogBuilder builder;
         builder.m_pIncluder = this;
         builder.m_nDepth = depth;
+        int before = ChildCount(pParent);
         CControlUI* control =
             builder.Create(source.GetData(), nullptr, m_pCallback, pManager, pParent);
         // Without a parent nothing holds what the included document built.
-        if (!pParent) delete control;
+        if (!pParent) {
+            included += control != nullptr ? CountControls(control, kMaxIncludedControls) : 1;
+            delete control;
+            continue;
+        }
+        auto* container = static_cast<IContainerUI*>(pParent->GetInterface(L"IContainer"));
+        int after = ChildCount(pParent);
+        for (int k = before; container != nullptr && k < after; ++k) {
+            included += CountControls(container->GetItemAt(k), kMaxIncludedControls);
+        }
+        // A repetition that adds nothing visible still costs its build.
+        if (after == before) ++included;
     }
 }
 

@@ -107,6 +107,7 @@ bool IsRawTextElement(std::string_view tag) {
 
 struct SerializeOptions {
     bool forLayout = false;
+    LayoutRewrite* rewrite = nullptr;
 };
 
 void SerializeNode(const Node& node, std::string& out, const SerializeOptions& opts);
@@ -138,9 +139,15 @@ void SerializeNode(const Node& node, std::string& out, const SerializeOptions& o
         case NodeType::Element:
             break;
     }
+    std::string tag = node.tag();
+    std::vector<Attribute> rewritten;
+    if (opts.rewrite != nullptr) {
+        rewritten = node.attributes();
+        opts.rewrite->rewriteElement(node, tag, rewritten);
+    }
     out.push_back('<');
-    out += node.tag();
-    for (const auto& attr : node.attributes()) {
+    out += tag;
+    for (const auto& attr : opts.rewrite != nullptr ? rewritten : node.attributes()) {
         out.push_back(' ');
         out += attr.name;
         out += "=\"";
@@ -164,12 +171,18 @@ void SerializeNode(const Node& node, std::string& out, const SerializeOptions& o
         std::string lower = AsciiLower(text);
         size_t end = lower.find("</" + node.tag());
         if (end != std::string::npos) text.resize(end);
+        if (opts.rewrite != nullptr && node.tag() == "style") {
+            text = opts.rewrite->rewriteStyleText(node, std::move(text));
+            // A rewritten sheet must not end the element either.
+            size_t at = AsciiLower(text).find("</style");
+            if (at != std::string::npos) text.resize(at);
+        }
         out += text;
     } else {
         SerializeChildren(node, out, opts);
     }
     out += "</";
-    out += node.tag();
+    out += tag;
     out.push_back('>');
 }
 
@@ -222,10 +235,11 @@ std::string OuterHtml(const Node& node) {
     return out;
 }
 
-std::string SerializeForLayout(const Document& doc) {
+std::string SerializeForLayout(const Document& doc, LayoutRewrite* rewrite) {
     std::string out = "<!DOCTYPE html>";
     SerializeOptions opts;
     opts.forLayout = true;
+    opts.rewrite = rewrite;
     SerializeNode(*doc.root(), out, opts);
     return out;
 }

@@ -22,7 +22,19 @@ std::string OuterHtml(const Node& node);
 // The whole document for layout: every element carries kNodeIdAttribute with its node id so that
 // laid-out boxes can be traced back to the tree; script bodies are left out.
 inline constexpr const char* kNodeIdAttribute = "data-wvnode";
-std::string SerializeForLayout(const Document& doc);
+
+// How the markup handed to layout differs from the tree: the tag and attributes of an element
+// rewritten, the text of a style element rewritten.
+class LayoutRewrite {
+  public:
+    virtual void rewriteElement(const Node& element, std::string& tag,
+                                std::vector<Attribute>& attributes) = 0;
+    virtual std::string rewriteStyleText(const Node& style, std::string text) = 0;
+
+  protected:
+    ~LayoutRewrite() = default;
+};
+std::string SerializeForLayout(const Document& doc, LayoutRewrite* rewrite = nullptr);
 
 // Elements without content or end tag.
 bool IsVoidElement(std::string_view tag);

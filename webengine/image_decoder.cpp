@@ -1,7 +1,10 @@
 #include "webengine/image_decoder.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <jpeglib.h>
+#include <librsvg/rsvg.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +115,96 @@ cairo_surface_t* DecodeJpeg(const unsigned char* data, unsigned long size) {
     return surface;
 }
 
+// Draws a pixbuf (straight alpha, RGB byte order) into a new premultiplied ARGB32 surface.
+cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
+    int width = gdk_pixbuf_get_width(pixbuf);
+    int height = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
+    int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* out = cairo_image_surface_get_data(surface);
+    int outStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const guchar* src = in + static_cast<std::ptrdiff_t>(y) * inStride;
+        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outStride);
+        for (int x = 0; x < width; ++x, src += channels) {
+            uint32_t a = channels == 4 ? src[3] : 255;
+            uint32_t r = src[0] * a / 255, g = src[1] * a / 255, b = src[2] * a / 255;
+            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// Refuses an image whose announced size is too large before its pixels are decoded: the
+// loader is told to decode it at one pixel, and the result is thrown away.
+void CheckAnnouncedSize(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        *static_cast<bool*>(tooLarge) = true;
+        gdk_pixbuf_loader_set_size(loader, 1, 1);
+    }
+}
+
+cairo_surface_t* DecodeWithPixbuf(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool tooLarge = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(CheckAnnouncedSize), &tooLarge);
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                           bytes.size(), nullptr);
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    cairo_surface_t* surface = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (written && closed && !tooLarge && pixbuf != nullptr) surface = SurfaceFromPixbuf(pixbuf);
+    g_object_unref(loader);
+    return surface;
+}
+
+bool LooksLikeSvg(const std::string& bytes) {
+    std::string head = bytes.substr(0, 1024);
+    return head.find("<svg") != std::string::npos;
+}
+
+cairo_surface_t* DecodeSvg(const std::string& bytes) {
+    // Without a base file librsvg loads nothing the document refers to.
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()),
+                                                   bytes.size(), nullptr);
+    if (handle == nullptr) return nullptr;
+    rsvg_handle_set_dpi(handle, 96.0);
+    gdouble width = 0, height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
+        // No size of its own: the default size of a replaced element.
+        width = 300;
+        height = 150;
+    }
+    cairo_surface_t* surface = nullptr;
+    if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) {
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width)),
+                                       static_cast<int>(std::ceil(height)));
+        cairo_t* cr = cairo_create(surface);
+        RsvgRectangle viewport{0, 0, width, height};
+        bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+                     rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+        if (!drawn) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+    }
+    g_object_unref(handle);
+    return surface;
+}
+
 }  // namespace
 
 cairo_surface_t* DecodeImage(const std::string& bytes) {
@@ -122,7 +215,9 @@ cairo_surface_t* DecodeImage(const std::string& bytes) {
         return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()),
                           static_cast<unsigned long>(bytes.size()));
     }
-    return nullptr;
+    if (bytes.empty()) return nullptr;
+    if (LooksLikeSvg(bytes)) return DecodeSvg(bytes);
+    return DecodeWithPixbuf(bytes);
 }
 
 }  // namespace webengine

@@ -1,4 +1,5 @@
-// PNG and JPEG bytes into cairo image surfaces.
+// Image bytes into cairo image surfaces: PNG and JPEG directly, SVG through librsvg, the
+// other formats a desktop reads (GIF, BMP, ICO, WebP, ...) through gdk-pixbuf's loaders.
 #pragma once
 
 #include <cairo.h>
@@ -10,7 +11,8 @@ namespace webengine {
 // Images larger than this (either side) are refused before any pixel is decoded.
 inline constexpr int kMaxImageSide = 8192;
 
-// A new ARGB32 surface, or null for bytes that are not a PNG or JPEG this engine can read.
+// A new image surface (the first frame of an animation), or null for bytes that are no image
+// this engine can read.
 cairo_surface_t* DecodeImage(const std::string& bytes);
 
 }  // namespace webengine

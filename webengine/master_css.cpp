@@ -43,12 +43,14 @@ small { font-size: smaller; }
 big { font-size: larger; }
 sub { vertical-align: sub; font-size: smaller; }
 sup { vertical-align: super; font-size: smaller; }
-pre, code, kbd, samp, tt, xmp, listing, plaintext { font-family: monospace; }
+pre, code, kbd, samp, tt, xmp, listing, plaintext { font-family: monospace; font-size: 0.8125em; }
+pre code, pre kbd, pre samp, pre tt, code code, code kbd, kbd kbd, kbd code { font-size: 1em; }
 pre, xmp, listing, plaintext { white-space: pre; }
 center { text-align: center; }
 a:link, a:visited, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 hr { border-style: inset; border-width: 1px; color: gray; margin-top: 0.5em; margin-bottom: 0.5em; }
 img { display: inline-block; }
+br { display: block; }
 button, input, select, textarea {
   display: inline-block; font-size: 13px; font-family: sans-serif; color: #000000;
 }
@@ -56,7 +58,8 @@ button, input[type="button"], input[type="submit"], input[type="reset"] {
   padding: 1px 6px; border: 2px outset #dddddd; background-color: #dddddd; text-align: center;
 }
 input, textarea, select { border: 2px inset #dddddd; background-color: #ffffff; padding: 1px 2px; }
-input { width: 150px; height: 18px; }
+input { width: 150px; height: 18px; white-space: pre; overflow: hidden; }
+input[type="button"], input[type="submit"], input[type="reset"] { width: auto; height: auto; }
 input[type="checkbox"], input[type="radio"] { width: 13px; height: 13px; padding: 0; }
 input[type="hidden"] { display: none; }
 textarea { width: 160px; height: 32px; }

@@ -14,6 +14,57 @@ namespace {
 constexpr size_t kMaxCachedFonts = 256;
 constexpr size_t kMaxCachedWidths = 20000;
 constexpr size_t kMaxCachedImages = 256;
+constexpr size_t kMaxStyleSheets = 64;
+
+// The default look of a form control: the label of a button-like input, the value of a text
+// field. Empty for controls that show no text.
+std::string FormControlText(const litehtml::string_map& attributes) {
+    auto get = [&](const char* name) -> const std::string* {
+        auto found = attributes.find(name);
+        return found == attributes.end() ? nullptr : &found->second;
+    };
+    const std::string* typeAttr = get("type");
+    std::string type = typeAttr != nullptr ? AsciiLower(TrimAscii(*typeAttr)) : "text";
+    const std::string* value = get("value");
+    if (type == "submit" || type == "reset" || type == "button") {
+        if (value != nullptr) return *value;
+        if (type == "submit") return "Submit";
+        if (type == "reset") return "Reset";
+        return {};
+    }
+    static const char* const kTextTypes[] = {"text", "search", "email",   "url",
+                                             "tel",  "number", "password"};
+    bool textual = false;
+    for (const char* t : kTextTypes) textual = textual || type == t;
+    if (!textual || value == nullptr) return {};
+    if (type != "password") return *value;
+    // One bullet a character, as a browser hides a password.
+    std::string bullets;
+    size_t pos = 0;
+    while (pos < value->size()) {
+        NextCodePoint(*value, pos);
+        bullets += "\u2022";
+    }
+    return bullets;
+}
+
+// An element whose content is one text that litehtml does not take from the markup: the label
+// of a form control, the alt text of an image that cannot be shown.
+class TextContentElement final : public litehtml::html_tag {
+  public:
+    TextContentElement(const std::shared_ptr<litehtml::document>& doc, std::string text)
+        : html_tag(doc), text_(std::move(text)) {}
+
+    void parse_attributes() override {
+        html_tag::parse_attributes();
+        if (get_children_count() == 0) {
+            appendChild(std::make_shared<litehtml::el_text>(text_.c_str(), get_document()));
+        }
+    }
+
+  private:
+    std::string text_;
+};
 
 void SetColor(cairo_t* cr, const litehtml::web_color& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -122,7 +173,7 @@ PageContainer::PageContainer() {
     pango_cairo_context_set_font_options(pango_, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(pango_, 96.0);
-    pango_context_set_language(pango_, pango_language_from_string("zh-cn"));
+    pango_context_set_language(pango_, pango_language_from_string(language_.c_str()));
 }
 
 PageContainer::~PageContainer() {
@@ -138,11 +189,46 @@ void PageContainer::setViewport(int scrollX, int scrollY, int width, int height)
     height_ = height;
 }
 
+void PageContainer::setLanguage(const std::string& language) {
+    std::string tag = AsciiLower(TrimAscii(language));
+    bool usable = !tag.empty() && tag.size() <= 35;
+    for (char c : tag)
+        usable = usable && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+    if (!usable) tag = "en";
+    if (tag == language_) return;
+    language_ = tag;
+    pango_context_set_language(pango_, pango_language_from_string(language_.c_str()));
+    // Metrics depend on the language; fonts made for the previous one must not be reused.
+    fonts_.clear();
+}
+
+FontUnitRatios PageContainer::unitRatios() {
+    constexpr int kSize = 100;
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font =
+        create_font(get_default_font_name(), kSize, 400, litehtml::fontStyleNormal, 0, &fm);
+    FontUnitRatios ratios;
+    ratios.exPerEm = static_cast<double>(fm.x_height) / kSize;
+    ratios.chPerEm = static_cast<double>(textWidth("0", font)) / kSize;
+    return ratios;
+}
+
+const std::string& PageContainer::styleSheetText(const std::string& url) {
+    auto found = styleSheets_.find(url);
+    if (found != styleSheets_.end()) return found->second;
+    static const std::string kNone;
+    if (styleSheets_.size() >= kMaxStyleSheets) return kNone;
+    std::string bytes;
+    if (!ReadUrl(url, bytes)) bytes.clear();
+    return styleSheets_.emplace(url, SanitizeUtf8(bytes)).first->second;
+}
+
 void PageContainer::clearResources() {
     for (auto& [key, surface] : images_) {
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
     images_.clear();
+    styleSheets_.clear();
     clips_.clear();
 }
 
@@ -155,6 +241,9 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
                                               unsigned int decoration, litehtml::font_metrics* fm) {
     size = std::clamp(size, 1, 1000);
     weight = std::clamp(weight, 100, 1000);
+    // Most installed families have only regular and bold: a semi-bold asked for is drawn bold,
+    // as a browser picks the nearest heavier face for weights above 500.
+    if (weight > 500 && weight < 700) weight = 700;
     std::string families = PangoFamilies(faceName);
     std::string key = families + '|' + std::to_string(size) + '|' + std::to_string(weight) + '|' +
                       std::to_string(static_cast<int>(italic)) + '|' + std::to_string(decoration);
@@ -184,6 +273,11 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
         PangoFontMetrics* metrics = pango_context_get_metrics(pango_, font->desc, nullptr);
         font->metrics.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
         font->metrics.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
+        // "normal" line height: the font's own, line gap included, split above and below.
+        int height = PANGO_PIXELS(pango_font_metrics_get_height(metrics));
+        int gap = std::max(0, height - font->metrics.ascent - font->metrics.descent);
+        font->metrics.ascent += gap / 2;
+        font->metrics.descent += gap - gap / 2;
         font->metrics.height = font->metrics.ascent + font->metrics.descent;
         pango_font_metrics_unref(metrics);
         pango_layout_set_text(font->layout, "x", 1);
@@ -515,10 +609,8 @@ void PageContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
 void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url,
                                litehtml::tstring& baseurl) {
     std::string resolved = ResolveUrl(baseurl.empty() ? baseUrl_ : baseurl, url);
-    std::string bytes;
-    text.clear();
-    if (!ReadUrl(resolved, bytes)) return;
-    text = SanitizeUtf8(bytes);
+    const std::string& sheet = styleSheetText(resolved);
+    text = filter_ != nullptr ? filter_->filterSheet(sheet) : sheet;
     baseurl = resolved;
 }
 
@@ -554,8 +646,23 @@ void PageContainer::get_client_rect(litehtml::position& client) const {
 }
 
 std::shared_ptr<litehtml::element> PageContainer::create_element(
-    const litehtml::tchar_t*, const litehtml::string_map&,
-    const std::shared_ptr<litehtml::document>&) {
+    const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+    const std::shared_ptr<litehtml::document>& doc) {
+    if (tag_name == nullptr) return nullptr;
+    std::string_view tag(tag_name);
+    if (tag == "input") {
+        std::string text = FormControlText(attributes);
+        if (!text.empty()) return std::make_shared<TextContentElement>(doc, std::move(text));
+    } else if (tag == "img") {
+        // An image that cannot be shown is replaced by its alt text, as in a browser.
+        auto src = attributes.find("src");
+        auto alt = attributes.find("alt");
+        bool shown =
+            src != attributes.end() && !src->second.empty() && image(src->second, "") != nullptr;
+        if (!shown && alt != attributes.end() && !alt->second.empty()) {
+            return std::make_shared<TextContentElement>(doc, alt->second);
+        }
+    }
     return nullptr;
 }
 
@@ -572,8 +679,9 @@ void PageContainer::get_media_features(litehtml::media_features& media) const {
 }
 
 void PageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
-    language = "zh";
-    culture = "CN";
+    size_t dash = language_.find('-');
+    language = language_.substr(0, dash);
+    culture = dash == std::string::npos ? std::string() : AsciiLower(language_.substr(dash + 1));
 }
 
 void PageContainer::split_text(const char* text,

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <litehtml.h>
+#include <litehtml/el_text.h>
 #include <pango/pangocairo.h>
 
 #include <map>
@@ -12,9 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "webengine/style_filter.h"
+
 namespace webengine {
 
-class PageContainer : public litehtml::document_container {
+// final: litehtml deletes containers through this type only, and its base has no virtual
+// destructor.
+class PageContainer final : public litehtml::document_container {
   public:
     PageContainer();
     ~PageContainer();
@@ -29,6 +34,17 @@ class PageContainer : public litehtml::document_container {
     // Drops cached fonts when there are many; call only while no document uses them.
     void trimFonts();
     int textWidth(const std::string& text, litehtml::uint_ptr font);
+    // The page's language (its lang attribute) chooses among fonts of a family and their
+    // metrics; an empty or unusable tag falls back to English.
+    void setLanguage(const std::string& language);
+    // x-height and the advance of "0" of the default font, in em.
+    FontUnitRatios unitRatios();
+    // Sheets read for the page (linked and imported) are rewritten by this filter.
+    void setStyleFilter(StyleSheetFilter* filter) { filter_ = filter; }
+    // The text of a style sheet, read once per page; empty when it cannot be read.
+    const std::string& styleSheetText(const std::string& url);
+    // Whether an image can be drawn (reading it on first use).
+    bool imageAvailable(const std::string& src) { return image(src, "") != nullptr; }
 
     // litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -83,6 +99,9 @@ class PageContainer : public litehtml::document_container {
     PangoContext* pango_ = nullptr;
     std::map<std::string, std::unique_ptr<Font>> fonts_;
     std::unordered_map<std::string, cairo_surface_t*> images_;
+    std::unordered_map<std::string, std::string> styleSheets_;
+    StyleSheetFilter* filter_ = nullptr;
+    std::string language_ = "en";
     std::vector<Clip> clips_;
     std::string baseUrl_;
     int scrollX_ = 0;

@@ -1,10 +1,15 @@
 #include "webengine/page_renderer.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <set>
 
-#include "webengine/html_parser.h"
 #include "webengine/master_css.h"
 #include "webengine/page_container.h"
+#include "webengine/presentational_hints.h"
+#include "webengine/resource_loader.h"
+#include "webengine/text_util.h"
 
 namespace webengine {
 
@@ -20,6 +25,32 @@ litehtml::context& SharedContext() {
     return *context;
 }
 
+bool IsTableDisplay(litehtml::style_display display) {
+    switch (display) {
+        case litehtml::display_table:
+        case litehtml::display_inline_table:
+        case litehtml::display_table_caption:
+        case litehtml::display_table_cell:
+        case litehtml::display_table_column:
+        case litehtml::display_table_column_group:
+        case litehtml::display_table_footer_group:
+        case litehtml::display_table_header_group:
+        case litehtml::display_table_row:
+        case litehtml::display_table_row_group:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsStyleSheetLink(const Node& el) {
+    const std::string* rel = el.attribute("rel");
+    if (rel == nullptr || !el.hasAttribute("href")) return false;
+    std::string lower = AsciiLower(*rel);
+    return lower.find("stylesheet") != std::string::npos &&
+           lower.find("alternate") == std::string::npos;
+}
+
 uint64_t NodeIdOf(const litehtml::element::ptr& el) {
     for (litehtml::element::ptr e = el; e; e = e->parent()) {
         const char* id = e->get_attr(kNodeIdAttribute);
@@ -32,6 +63,7 @@ uint64_t NodeIdOf(const litehtml::element::ptr& el) {
 
 PageRenderer::PageRenderer() : container_(std::make_unique<PageContainer>()) {
     SharedContext();
+    container_->setStyleFilter(&styleFilter_);
 }
 
 PageRenderer::~PageRenderer() {
@@ -50,9 +82,133 @@ void PageRenderer::rebuild(const Document& doc) {
     byNode_.clear();
     doc_.reset();
     container_->trimFonts();
-    std::string html = SerializeForLayout(doc);
-    doc_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext());
+    Node* html = doc.documentElement();
+    container_->setLanguage(html != nullptr ? html->attributeOr("lang") : std::string());
+    styleFilter_.setUnitRatios(container_->unitRatios());
+    filterStyleSheets(doc);
+    flattenedTables_.clear();
+    createDocument(doc);
+    if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
+}
+
+void PageRenderer::createDocument(const Document& doc) {
+    doc_.reset();
+    std::string html = SerializeForLayout(doc, this);
+    doc_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext());
+}
+
+// Every sheet of the page is read and filtered before layout sees the markup, so that the
+// elements matching the leading parts of long selectors can be marked in it.
+void PageRenderer::filterStyleSheets(const Document& doc) {
+    styleFilter_.clear();
+    filteredStyles_.clear();
+    std::deque<std::string> pending;
+    std::vector<std::string> imports;
+    auto queueImports = [&](const std::string& base) {
+        for (const std::string& target : imports) pending.push_back(ResolveUrl(base, target));
+        imports.clear();
+    };
+    ForEachInTree(doc.root(), [&](Node* n) {
+        if (!n->isElement()) return true;
+        if (n->tag() == "style") {
+            filteredStyles_[n->id()] = styleFilter_.filterSheet(n->textContent(), &imports);
+            queueImports(container_->baseUrl());
+        } else if (n->tag() == "link" && IsStyleSheetLink(*n)) {
+            pending.push_back(ResolveUrl(container_->baseUrl(), n->attributeOr("href")));
+        }
+        return true;
+    });
+    std::set<std::string> seen;
+    while (!pending.empty() && seen.size() < 64) {
+        std::string url = std::move(pending.front());
+        pending.pop_front();
+        if (!seen.insert(url).second) continue;
+        styleFilter_.filterSheet(container_->styleSheetText(url), &imports);
+        queueImports(url);
+    }
+    styleFilter_.matchContexts(*doc.root());
+}
+
+// litehtml lays out the content of a table cell several times, so each element costs about
+// kTableLevelCost to the power of the tables around it. When the page's total goes over the
+// budget, tables from the innermost level outwards are handed over as blocks until it fits.
+// True when some are, and the page is to be handed over again.
+bool PageRenderer::findDeepTables() {
+    if (!doc_ || !doc_->root()) return false;
+    struct Item {
+        litehtml::element::ptr el;
+        int tables;
+        int depth;
+    };
+    std::vector<int> perLevel(kMaxTableNesting + 2, 0);
+    std::vector<std::pair<int, uint64_t>> tableBoxes;  // (nesting, node id)
+    size_t elements = 0;
+    std::vector<Item> stack{{doc_->root(), 0, 0}};
+    while (!stack.empty()) {
+        Item item = std::move(stack.back());
+        stack.pop_back();
+        ++elements;
+        litehtml::style_display display = item.el->get_display();
+        int tables = item.tables + (display == litehtml::display_table ||
+                                    display == litehtml::display_inline_table);
+        ++perLevel[std::min(tables, kMaxTableNesting + 1)];
+        if (tables > 0 && IsTableDisplay(display)) {
+            const char* id = item.el->get_attr(kNodeIdAttribute);
+            if (id != nullptr) tableBoxes.emplace_back(tables, std::strtoull(id, nullptr, 10));
+        }
+        if (item.depth > 2 * Document::kMaxDepth) continue;
+        size_t count = item.el->get_children_count();
+        for (size_t i = 0; i < count; ++i) {
+            litehtml::element::ptr child = item.el->get_child(static_cast<int>(i));
+            if (child) stack.push_back({child, tables, item.depth + 1});
+        }
+    }
+    const double budget = kTableLayoutBudget + 8.0 * static_cast<double>(elements);
+    int allowed = kMaxTableNesting;
+    while (allowed > 0) {
+        double cost = 0;
+        for (int level = 0; level < static_cast<int>(perLevel.size()); ++level) {
+            cost += perLevel[level] * std::pow(kTableLevelCost, std::min(level, allowed));
+        }
+        if (cost <= budget) break;
+        --allowed;
+    }
+    for (const auto& [nesting, id] : tableBoxes) {
+        if (nesting > allowed) flattenedTables_.insert(id);
+    }
+    return !flattenedTables_.empty();
+}
+
+void PageRenderer::rewriteElement(const Node& element, std::string& tag,
+                                  std::vector<Attribute>& attributes) {
+    std::string style = PresentationalStyle(element);
+    for (auto it = attributes.begin(); it != attributes.end();) {
+        if (it->name == "style") {
+            style += styleFilter_.filterDeclarations(it->value);
+        } else if (it->name != kContextAttribute) {
+            ++it;
+            continue;
+        }
+        it = attributes.erase(it);
+    }
+    if (flattenedTables_.count(element.id()) != 0) {
+        static const char* const kTableTags[] = {"table", "caption", "colgroup", "col", "thead",
+                                                 "tbody", "tfoot",   "tr",       "td",  "th"};
+        for (const char* t : kTableTags) {
+            if (tag == t) tag = "div";
+        }
+        style += "display:block !important;";
+    }
+    if (!style.empty()) attributes.push_back({"style", std::move(style)});
+    if (const std::string* contexts = styleFilter_.contextsOf(element.id())) {
+        attributes.push_back({kContextAttribute, *contexts});
+    }
+}
+
+std::string PageRenderer::rewriteStyleText(const Node& style, std::string text) {
+    auto found = filteredStyles_.find(style.id());
+    return found != filteredStyles_.end() ? found->second : styleFilter_.filterSheet(text);
 }
 
 void PageRenderer::indexElements(const litehtml::element::ptr& el, int depth) {

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "webengine/dom.h"
 #include "webengine/geometry.h"
+#include "webengine/html_parser.h"
+#include "webengine/style_filter.h"
 
 namespace litehtml {
 class document;
@@ -20,7 +23,7 @@ namespace webengine {
 
 class PageContainer;
 
-class PageRenderer {
+class PageRenderer final : private LayoutRewrite {
   public:
     PageRenderer();
     ~PageRenderer();
@@ -53,12 +56,31 @@ class PageRenderer {
     bool buttonDown(int x, int y, int scrollX, int scrollY);
     bool buttonUp(int x, int y, int scrollX, int scrollY);
 
+    // Tables nested deeper than this are laid out as plain blocks: litehtml lays out every
+    // level of a table several times, so its time grows about threefold per level. It keeps
+    // table layout for table elements whatever their display, so they are handed over as divs.
+    static constexpr int kMaxTableNesting = 8;
+    static constexpr double kTableLevelCost = 3.0;
+    // In elements laid out once; about 0.1 s of layout on this machine's class of processor.
+    static constexpr double kTableLayoutBudget = 75000;
+
   private:
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
+    void filterStyleSheets(const Document& doc);
+    void createDocument(const Document& doc);
+    bool findDeepTables();
+
+    // LayoutRewrite
+    void rewriteElement(const Node& element, std::string& tag,
+                        std::vector<Attribute>& attributes) override;
+    std::string rewriteStyleText(const Node& style, std::string text) override;
 
     std::unique_ptr<PageContainer> container_;
     std::shared_ptr<litehtml::document> doc_;
     std::unordered_map<uint64_t, std::shared_ptr<litehtml::element>> byNode_;
+    StyleSheetFilter styleFilter_;
+    std::unordered_map<uint64_t, std::string> filteredStyles_;
+    std::unordered_set<uint64_t> flattenedTables_;
 };
 
 }  // namespace webengine

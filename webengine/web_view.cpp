@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/win_kernel.h"
+#include "webengine/engine_log.h"
 #include "webengine/html_parser.h"
 #include "webengine/js_value.h"
 #include "webengine/resource_loader.h"
@@ -15,11 +15,6 @@
 namespace webengine {
 
 namespace {
-
-void Log(const std::string& text) {
-    std::string line = "webengine: " + text + "\n";
-    OutputDebugStringA(line.c_str());
-}
 
 // The page shown instead of a file that cannot be read.
 std::string ErrorPage(const std::string& path) {
@@ -120,7 +115,7 @@ void WebView::load(const std::string& url) {
     std::string path;
     bool read = PathFromFileUrl(url_, path) && ReadLocalFile(path, bytes);
     if (!read) {
-        Log("cannot read the page " + url_);
+        EngineLog("cannot read the page " + url_);
         bytes = ErrorPage(path.empty() ? url_ : path);
     }
     ParseDocument(*document_, SanitizeUtf8(bytes));
@@ -157,7 +152,7 @@ void WebView::runPageScripts() {
             std::string url = ResolveUrl(url_, *src);
             std::string code;
             if (!ReadUrl(url, code)) {
-                Log("cannot read the script " + url);
+                EngineLog("cannot read the script " + url);
                 continue;
             }
             script_->runScript(SanitizeUtf8(code), url);
@@ -310,7 +305,7 @@ void WebView::navigate(const std::string& url) {
     std::string target = ResolveUrl(url_, trimmed);
     std::string path;
     if (!PathFromFileUrl(target, path)) {
-        Log("not followed (only local pages are shown): " + target);
+        EngineLog("not followed (only local pages are shown): " + target);
         return;
     }
     hasPendingLoad_ = true;
@@ -331,17 +326,8 @@ void WebView::setFocusedNode(Node* node) {
     Node::Ptr previous = focused_;
     focused_ = next;
     if (!script_) return;
-    EventInit init;
-    init.bubbles = false;
-    init.cancelable = false;
-    if (previous && previous->isConnected()) {
-        init.type = "blur";
-        script_->dispatch(previous.get(), init);
-    }
-    if (next && focused_ == next) {
-        init.type = "focus";
-        script_->dispatch(next.get(), init);
-    }
+    if (previous && previous->isConnected()) dispatchFocusChange(previous.get(), "blur");
+    if (next && focused_ == next && script_) dispatchFocusChange(next.get(), "focus");
 }
 
 Node* WebView::nodeById(uint64_t id) {

@@ -89,6 +89,11 @@ class WebView final : public wvWebView, public ScriptHostClient {
     bool moveFocus(bool backwards);
     EventInit mouseInit(const char* type, int x, int y, int button, unsigned int flags);
     EventInit keyInit(const char* type, unsigned int code, unsigned int flags);
+    // Dispatches a key event with the modifier state updated; false when a listener cancelled
+    // it or the page went away meanwhile.
+    bool dispatchKey(const char* type, unsigned int code, unsigned int flags, bool down);
+    void activateByKey(Node* focused);
+    void dispatchFocusChange(Node* node, const char* type);
 
     std::unique_ptr<Document> document_;
     std::unique_ptr<ScriptHost> script_;

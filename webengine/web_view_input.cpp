@@ -474,30 +474,46 @@ bool WebView::moveFocus(bool backwards) {
     return true;
 }
 
+bool WebView::dispatchKey(const char* type, unsigned int code, unsigned int flags, bool down) {
+    if (code == kVkShift) shiftDown_ = down;
+    if (code == kVkControl) ctrlDown_ = down;
+    if (code == kVkMenu) altDown_ = down;
+    Node::Ptr target = eventTarget(focusedNode())->ptr();
+    bool proceed = script_->dispatch(target.get(), keyInit(type, code, flags));
+    // A listener may have replaced the page.
+    return proceed && script_;
+}
+
+// Enter (or Space) on a focused button or link: a click, then what a click does.
+void WebView::activateByKey(Node* focused) {
+    Node::Ptr keep = focused->ptr();
+    EventInit click = mouseInit("click", 0, 0, 0, 0);
+    click.detail = 0;
+    if (script_->dispatch(keep.get(), click)) clickDefault(keep.get());
+}
+
+// focus and blur do not bubble and cannot be cancelled.
+void WebView::dispatchFocusChange(Node* node, const char* type) {
+    EventInit init;
+    init.type = type;
+    init.bubbles = false;
+    init.cancelable = false;
+    script_->dispatch(node, init);
+}
+
 bool WebView::keyDown(unsigned int virtualKeyCode, unsigned int flags, bool) {
     if (!script_) return false;
     CallScope scope(*this);
-    if (virtualKeyCode == kVkShift) shiftDown_ = true;
-    if (virtualKeyCode == kVkControl) ctrlDown_ = true;
-    if (virtualKeyCode == kVkMenu) altDown_ = true;
-    Node::Ptr target = eventTarget(focusedNode())->ptr();
-    bool proceed = script_->dispatch(target.get(), keyInit("keydown", virtualKeyCode, flags));
-    if (!script_) return true;
-    if (!proceed) return true;
+    if (!dispatchKey("keydown", virtualKeyCode, flags, true)) return true;
     Node* focused = focusedNode();
     bool inText = focused != nullptr && IsTextField(*focused);
     switch (virtualKeyCode) {
         case kVkTab:
             return moveFocus(shiftDown_);
         case kVkReturn:
-            if (focused != nullptr && IsActivatable(*focused)) {
-                Node::Ptr keep = focused->ptr();
-                EventInit click = mouseInit("click", 0, 0, 0, 0);
-                click.detail = 0;
-                if (script_->dispatch(keep.get(), click)) clickDefault(keep.get());
-                return true;
-            }
-            return false;
+            if (focused == nullptr || !IsActivatable(*focused)) return false;
+            activateByKey(focused);
+            return true;
         case kVkUp:
             return !inText && scrollBy(0, -kLineScroll);
         case kVkDown:
@@ -525,23 +541,12 @@ bool WebView::keyDown(unsigned int virtualKeyCode, unsigned int flags, bool) {
 bool WebView::keyUp(unsigned int virtualKeyCode, unsigned int flags, bool) {
     if (!script_) return false;
     CallScope scope(*this);
-    if (virtualKeyCode == kVkShift) shiftDown_ = false;
-    if (virtualKeyCode == kVkControl) ctrlDown_ = false;
-    if (virtualKeyCode == kVkMenu) altDown_ = false;
-    Node::Ptr target = eventTarget(focusedNode())->ptr();
-    bool proceed = script_->dispatch(target.get(), keyInit("keyup", virtualKeyCode, flags));
-    if (!script_) return true;
-    if (!proceed) return true;
+    if (!dispatchKey("keyup", virtualKeyCode, flags, false)) return true;
     Node* focused = focusedNode();
     // A space released on a button or link activates it, as a click would.
-    if (virtualKeyCode == kVkSpace && focused != nullptr && IsActivatable(*focused)) {
-        Node::Ptr keep = focused->ptr();
-        EventInit click = mouseInit("click", 0, 0, 0, 0);
-        click.detail = 0;
-        if (script_->dispatch(keep.get(), click)) clickDefault(keep.get());
-        return true;
-    }
-    return false;
+    if (virtualKeyCode != kVkSpace || focused == nullptr || !IsActivatable(*focused)) return false;
+    activateByKey(focused);
+    return true;
 }
 
 bool WebView::keyPress(unsigned int charCode, unsigned int flags, bool) {
@@ -569,13 +574,8 @@ void WebView::focus() {
     viewFocused_ = true;
     if (!script_) return;
     script_->dispatchToWindow("focus");
-    if (Node* n = focusedNode()) {
-        EventInit init;
-        init.type = "focus";
-        init.bubbles = false;
-        init.cancelable = false;
-        if (script_) script_->dispatch(n, init);
-    }
+    Node* n = focusedNode();
+    if (n != nullptr && script_) dispatchFocusChange(n, "focus");
 }
 
 void WebView::unfocus() {
@@ -584,13 +584,7 @@ void WebView::unfocus() {
     viewFocused_ = false;
     shiftDown_ = ctrlDown_ = altDown_ = false;
     if (!script_) return;
-    if (Node* n = focusedNode()) {
-        EventInit init;
-        init.type = "blur";
-        init.bubbles = false;
-        init.cancelable = false;
-        script_->dispatch(n, init);
-    }
+    if (Node* n = focusedNode()) dispatchFocusChange(n, "blur");
     if (script_) script_->dispatchToWindow("blur");
 }
 

@@ -389,11 +389,15 @@ TEST(DialogBuilder, IncludeInsertsTheIncludedChildrenCountTimes) {
     const std::vector<std::wstring> once = {L"item1", L"item2"};
     std::vector<std::wstring> three;
     for (int i = 0; i < 3; ++i) three.insert(three.end(), once.begin(), once.end());
+    // A hostile count is bounded: a thousand repetitions at most.
+    std::vector<std::wstring> bounded;
+    for (int i = 0; i < 1000; ++i) bounded.insert(bounded.end(), once.begin(), once.end());
     const struct {
         const wchar_t* include;
         std::vector<std::wstring> children;
     } cases[] = {
         {L"<Include source=\"include_items.xml\" count=\"3\" />", three},
+        {L"<Include source=\"include_items.xml\" count=\"11111112\" />", bounded},
         {L"<Include source=\"include_items.xml\" count=\"0\" />", {}},
         {L"<Include source=\"include_items.xml\" count=\"-2\" />", {}},
         {L"<Include source=\"include_items.xml\" />", once},
@@ -415,6 +419,16 @@ TEST(DialogBuilder, IncludeInsertsTheIncludedChildrenCountTimes) {
         expected.push_back(L"last");
         EXPECT_EQ(ChildNames(root.get()), expected);
     }
+}
+
+TEST(DialogBuilder, IncludeStopsOnceItsRepetitionsHoldTenThousandControls) {
+    FixtureFolder folder;
+    // Each repetition adds a layout holding 99 labels: 100 controls.
+    auto root = Build(
+        L"<Window><VerticalLayout><Include count=\"1000\" source=\"include_hundred.xml\" />"
+        L"</VerticalLayout></Window>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Container(root.get())->GetCount(), 100);
 }
 
 TEST(DialogBuilder, IncludedDocumentsBringTheirSharedDeclarations) {

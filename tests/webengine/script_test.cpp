@@ -230,6 +230,16 @@ TEST_F(ScriptTest, ScriptErrorsLeaveThePageWorking) {
     EXPECT_EQ(Eval(L"1 + 2"), L"3");
 }
 
+TEST_F(ScriptTest, ScriptErrorsAreShownOnStandardErrorWithoutSetUp) {
+    unsetenv("IEFIX_DEBUG_OUTPUT");
+    testing::internal::CaptureStderr();
+    OpenHtml("<script>null.missingProperty;</script><script>console.log('hello')</script>");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("webengine: script error in file://"), std::string::npos) << err;
+    EXPECT_NE(err.find("TypeError"), std::string::npos) << err;
+    EXPECT_NE(err.find("console.log: hello"), std::string::npos) << err;
+}
+
 TEST_F(ScriptTest, LoadEventsAndReadyState) {
     OpenHtml(R"H(<html><body onload="window.order.push('body onload')">
         <script>window.order = [document.readyState];
