@@ -229,7 +229,7 @@ void CMarkupNode::MapAttributes() const {
         ++pos;
         m_aAttributes[m_nAttributes].iName = name;
         m_aAttributes[m_nAttributes].iValue = pos;
-        if (++m_nAttributes == MAX_XML_ATTRIBUTES) return;
+        if (++m_nAttributes == kMaxAttributes) return;
         if (!skipString()) return;
     }
 }
@@ -334,15 +334,15 @@ bool CMarkup::LoadBuffer(LPWSTR pstrText, size_t length) {
 bool CMarkup::LoadFromMem(const BYTE* pByte, DWORD dwSize, int encoding) {
     Release();
     if (pByte == nullptr) dwSize = 0;
-    if (encoding == XMLFILE_ENCODING_UTF8 || encoding == XMLFILE_ENCODING_ASNI) {
+    if (encoding == SKIN_ENCODING_UTF8 || encoding == SKIN_ENCODING_ANSI) {
         const char* bytes = reinterpret_cast<const char*>(pByte);
-        if (encoding == XMLFILE_ENCODING_UTF8 && dwSize >= 3 &&
+        if (encoding == SKIN_ENCODING_UTF8 && dwSize >= 3 &&
             std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
             bytes += 3;
             dwSize -= 3;
         }
         if (dwSize > static_cast<DWORD>(INT_MAX)) return Failed(L"File too large");
-        const UINT codePage = encoding == XMLFILE_ENCODING_UTF8 ? CP_UTF8 : CP_ACP;
+        const UINT codePage = encoding == SKIN_ENCODING_UTF8 ? CP_UTF8 : CP_ACP;
         int chars = 0;
         if (dwSize > 0) {
             chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), nullptr, 0);
