@@ -167,9 +167,16 @@ void Present(HWND root, const RECT& area) {
     cairo_surface_destroy(backing);
 }
 
+bool HasFrame(Window* w) {
+    return !EqualRect(&w->rcWindow, &w->rcClient);
+}
+
 bool NeedsPaint(Window* w) {
     if (!(w->style & WS_VISIBLE) || w->dead || w->destroying) return false;
-    return (w->update && !cairo_region_is_empty(w->update)) || w->internalPaint || w->ncPaintNeeded;
+    // A frame to redraw counts only where there is a frame: a window without one (or of size 0x0)
+    // and nothing to update in its client area gets no WM_PAINT.
+    return (w->update && !cairo_region_is_empty(w->update)) || w->internalPaint ||
+           (w->ncPaintNeeded && HasFrame(w) && !IsRectEmpty(&w->rcWindow));
 }
 
 Window* FindPaintable(Window* w) {
@@ -179,10 +186,6 @@ Window* FindPaintable(Window* w) {
         if (Window* f = FindPaintable(c)) return f;
     }
     return nullptr;
-}
-
-bool HasFrame(Window* w) {
-    return !EqualRect(&w->rcWindow, &w->rcClient);
 }
 
 void RetargetDCsLocked(Window* root) {

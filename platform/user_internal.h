@@ -207,9 +207,8 @@ LRESULT DefaultHitTest(HWND hwnd, POINT screen);
 // The deepest enabled, visible window of the given thread under the point (screen), skipping
 // those in `skip`; null when there is none.
 HWND WindowFromPointLocked(POINT screen, ThreadQueue* unused, const std::vector<HWND>& skip);
-// SetWindowPosInternal extras: change without sending anything (hiding while destroying); the
-// show state changed, so the client area is reported even if its size did not change.
-constexpr UINT kSwpSilent = 0x80000000;
+// SetWindowPosInternal extra: the show state changed, so the client area is reported even if its
+// size did not change.
 constexpr UINT kSwpStateChanged = 0x40000000;
 void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 

@@ -107,6 +107,22 @@ void SendDestroyMessages(HWND hwnd) {
 
 void FreeWindow(HWND hwnd);
 
+// A child without WS_EX_NOPARENTNOTIFY tells its parent that it was created or is being
+// destroyed: the event in the low word, the child's id in the high word, the child in lParam.
+void SendParentNotify(HWND hwnd, UINT event) {
+    HWND parent;
+    LONG_PTR id;
+    {
+        TreeGuard g(TreeLock());
+        Window* w = FindLiveLocked(hwnd);
+        if (!w || !w->parent || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
+        parent = w->parent->hwnd;
+        id = w->id;
+    }
+    SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<WORD>(id)),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
 // WM_NCDESTROY to the descendants (children before parents), then the window is gone.
 void SendNcDestroyAndFree(HWND hwnd) {
     std::vector<HWND> kids;
@@ -414,6 +430,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
     SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(parentClient.left, parentClient.top));
     if (!IsWindow(hwnd)) return nullptr;
+    SendParentNotify(hwnd, WM_CREATE);
+    if (!IsWindow(hwnd)) return nullptr;
     if (wantVisible) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -439,6 +457,8 @@ BOOL DestroyWindow(HWND hwnd) {
             });
         }
     }
+    SendParentNotify(hwnd, WM_DESTROY);
+    if (!IsWindow(hwnd)) return TRUE;
     // Owned windows go first.
     for (HWND o : owned) {
         if (IsOwnedByCurrentThread(o)) {
