@@ -343,15 +343,13 @@ bool CMarkup::LoadFromMem(const BYTE* pByte, DWORD dwSize, int encoding) {
         }
         if (dwSize > static_cast<DWORD>(INT_MAX)) return Failed(L"File too large");
         const UINT codePage = encoding == SKIN_ENCODING_UTF8 ? CP_UTF8 : CP_ACP;
+        // Each byte gives at most one character, so one pass into a buffer of that size does.
+        LPWSTR text = AllocateText(dwSize);
+        if (text == nullptr) return Failed(L"Out of memory");
         int chars = 0;
         if (dwSize > 0) {
-            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), nullptr, 0);
-        }
-        if (chars < 0) chars = 0;
-        LPWSTR text = AllocateText(static_cast<size_t>(chars));
-        if (text == nullptr) return Failed(L"Out of memory");
-        if (chars > 0) {
-            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), text, chars);
+            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), text,
+                                        static_cast<int>(dwSize));
             if (chars < 0) chars = 0;
         }
         return LoadBuffer(text, static_cast<size_t>(chars));
