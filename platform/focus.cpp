@@ -185,11 +185,8 @@ HWND SetFocus(HWND hwnd) {
     bool activate;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return nullptr;
         if (w->queue.get() != &q) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;

@@ -391,11 +391,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (Window* t : TopLevelsLocked()) InvalidateLocked(t, nullptr, erase, true);
         return TRUE;
     }
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (!rect) {
         InvalidateLocked(w, nullptr, erase, true);
         return TRUE;
@@ -412,22 +409,16 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     const cairo_region_t* rects = RegionRects(region);
     if (!rects) return FALSE;
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     InvalidateLocked(w, rects, erase, true);
     return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (!rect) {
         ValidateLocked(w, nullptr);
         w->internalPaint = false;
@@ -456,11 +447,8 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     RECT box{};
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         bool any = w->update && !cairo_region_is_empty(w->update);
         if (any) box = Extents(w->update);
         if (rect) *rect = box;
@@ -535,11 +523,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
     }
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         cairo_region_t* reg = nullptr;
         if (region) {
             const cairo_region_t* r = RegionRects(region);
@@ -591,11 +576,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     bool erase, ncPaint;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return nullptr;
         area = w->update ? w->update : cairo_region_create();
         w->update = nullptr;
         erase = w->eraseNeeded;
@@ -631,26 +613,21 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
 }
 
-HDC GetDC(HWND hwnd) {
+// A DC for the client area or the whole window; the desktop gets a memory DC.
+static HDC WindowDC(HWND hwnd, bool client) {
     if (!hwnd || hwnd == DesktopHandle()) return CreateCompatibleDC(nullptr);
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return MakeDCLocked(w, true, nullptr);
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
+    return MakeDCLocked(w, client, nullptr);
+}
+
+HDC GetDC(HWND hwnd) {
+    return WindowDC(hwnd, true);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-    if (!hwnd || hwnd == DesktopHandle()) return CreateCompatibleDC(nullptr);
-    TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return MakeDCLocked(w, false, nullptr);
+    return WindowDC(hwnd, false);
 }
 
 int ReleaseDC(HWND, HDC hdc) {
@@ -675,11 +652,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     if (region && !rects) return 0;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return 0;
         if (w->windowRegion && w->windowRegion != region) DeleteObject(w->windowRegion);
         if (w->regionRects) cairo_region_destroy(w->regionRects);
         w->windowRegion = region;

@@ -147,7 +147,9 @@ std::shared_ptr<ThreadQueue> QueueOfThreadLocked(DWORD threadId);
 
 // Window table (tree lock held).
 Window* FindLocked(HWND hwnd);
-Window* FindLiveLocked(HWND hwnd);        // also null while no longer usable (dead)
+Window* FindLiveLocked(HWND hwnd);
+// The same, and ERROR_INVALID_WINDOW_HANDLE as the last error when there is none.
+Window* FindLiveOrFailLocked(HWND hwnd);  // also null while no longer usable (dead)
 std::vector<Window*>& TopLevelsLocked();  // Z order, topmost first
 void ForEachWindowLocked(const std::function<void(Window*)>& fn);
 HWND DesktopHandle();

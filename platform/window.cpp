@@ -205,6 +205,12 @@ Window* FindLiveLocked(HWND hwnd) {
     return w && !w->dead ? w : nullptr;
 }
 
+Window* FindLiveOrFailLocked(HWND hwnd) {
+    Window* w = FindLiveLocked(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
 std::vector<Window*>& TopLevelsLocked() {
     return Tab().topLevels;
 }
@@ -321,11 +327,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         Window* parent = nullptr;
         Window* owner = nullptr;
         if (parentHandle && parentHandle != kDesktop) {
-            Window* p = FindLiveLocked(parentHandle);
-            if (!p) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+            Window* p = FindLiveOrFailLocked(parentHandle);
+            if (!p) return nullptr;
             if (style & WS_CHILD) {
                 parent = p;
             } else {
@@ -440,11 +443,8 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> owned;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -493,11 +493,8 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
     if (w->style & WS_CHILD) return w->parent ? w->parent->hwnd : nullptr;
     if ((w->style & WS_POPUP) && w->owner) return w->owner->hwnd;
     return nullptr;
@@ -524,11 +521,8 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
     auto& siblings = w->parent ? w->parent->children : Tab().topLevels;
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (cmd) {
@@ -593,11 +587,8 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     if (processId) *processId = GetCurrentProcessId();
     return w->thread;
 }
@@ -607,11 +598,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool changed;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         changed = wasDisabled == static_cast<bool>(enable);
         if (changed) {
@@ -651,11 +639,8 @@ BOOL IsWindowEnabled(HWND hwnd) {
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     switch (index) {
         case GWL_STYLE:
             return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
@@ -690,11 +675,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         STYLESTRUCT ss{};
         {
             TreeGuard g(TreeLock());
-            Window* w = FindLiveLocked(hwnd);
-            if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return 0;
-            }
+            Window* w = FindLiveOrFailLocked(hwnd);
+            if (!w) return 0;
             ss.styleOld = index == GWL_STYLE ? w->style : w->exStyle;
         }
         ss.styleNew = static_cast<DWORD>(value);
@@ -715,11 +697,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return static_cast<LONG_PTR>(static_cast<LONG>(ss.styleOld));
     }
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     LONG_PTR old = 0;
     switch (index) {
         case GWLP_WNDPROC:
@@ -832,11 +811,8 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
     }
     // Another thread's window: read the stored text rather than wait on that thread.
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     size_t n = std::min(w->text.size(), static_cast<size_t>(maxCount - 1));
     w->text.copy(buffer, n);
     buffer[n] = L'\0';

@@ -496,36 +496,31 @@ BOOL IsWindowVisible(HWND hwnd) {
     return w && IsVisibleLocked(w);
 }
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+// GetWindowRect and GetClientRect: the desktop is the whole screen either way; a window answers
+// `of` its record.
+template <typename RectOf>
+static BOOL WindowGeometry(HWND hwnd, LPRECT rect, RectOf of) {
     if (!rect) return FALSE;
     if (hwnd == DesktopHandle()) {
         *rect = display::Current().ScreenRect();
         return TRUE;
     }
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = WindowRectScreenLocked(w);
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
+    *rect = of(w);
     return TRUE;
 }
 
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    return WindowGeometry(hwnd, rect, [](Window* w) { return WindowRectScreenLocked(w); });
+}
+
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    if (!rect) return FALSE;
-    if (hwnd == DesktopHandle()) {
-        *rect = display::Current().ScreenRect();
-        return TRUE;
-    }
-    TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = RECT{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
-    return TRUE;
+    return WindowGeometry(hwnd, rect, [](Window* w) {
+        return RECT{0, 0, w->rcClient.right - w->rcClient.left,
+                    w->rcClient.bottom - w->rcClient.top};
+    });
 }
 
 static bool ClientOrigin(HWND hwnd, POINT* origin) {

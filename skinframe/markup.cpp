@@ -96,16 +96,6 @@ inline bool StartsWith(LPCWSTR p, LPCWSTR prefix) {
     return true;
 }
 
-std::string ToUtf8(const CSkinString& text) {
-    if (text.IsEmpty()) return std::string();
-    int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::string();
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };

@@ -395,3 +395,13 @@ int CSkinString::FormatV(LPCWSTR pstrFormat, va_list args) {
                                                                : buffer.size() * 2);
     }
 }
+
+std::string ToUtf8(const CSkinString& text) {
+    if (text.IsEmpty()) return std::string();
+    int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), out.data(), bytes, nullptr, nullptr);
+    return out;
+}

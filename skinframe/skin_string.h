@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "platform/win_base.h"
 
@@ -94,3 +95,7 @@ class CSkinString {
     int m_nCapacity = kInlineCapacity;
     WCHAR m_szBuffer[kInlineCapacity + 1];
 };
+
+// The text in UTF-8, as file and archive-entry names are handed to the system; empty when it
+// cannot be converted.
+std::string ToUtf8(const CSkinString& text);
