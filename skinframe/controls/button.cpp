@@ -152,13 +152,7 @@ void CButtonUI::PaintText(HDC hDC) {
     } else if (IsFocused() && m_dwFocusedTextColor != 0) {
         own = m_dwFocusedTextColor;
     }
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
-    CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), ResolveTextColor(own), m_iFont,
-                            m_uTextStyle);
+    DrawPaddedText(hDC, ResolveTextColor(own));
 }
 
 void CButtonUI::PaintStatusImage(HDC hDC) {

@@ -127,13 +127,7 @@ void COptionUI::PaintText(HDC hDC) {
         return;
     }
     if (m_sText.IsEmpty()) return;
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
-    CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), m_dwSelectedTextColor, m_iFont,
-                            m_uTextStyle);
+    DrawPaddedText(hDC, m_dwSelectedTextColor);
 }
 
 LPCWSTR CCheckBoxUI::GetClass() const {
