@@ -1,6 +1,7 @@
 // Parsing a large generated skin layout with CMarkup against pugixml parsing the same text in
 // place, in the same run. Both decode the five entities; pugixml reads UTF-8 bytes, CMarkup its
-// wide text (Load) or the same UTF-8 bytes (LoadFromMem, which converts first).
+// wide text (Load) or the same UTF-8 bytes (LoadFromMem, which converts first). The UTF-8 goal:
+// LoadFromMem within twice pugixml's time, for the ASCII layout and for the Chinese one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,6 +60,32 @@ const std::string& Utf8() {
     return text;
 }
 
+// The same layout with its visible texts in Chinese (three bytes a character in UTF-8), so the
+// conversion's multi-byte path is measured as well as its ASCII one.
+const std::string& Utf8Chinese() {
+    static const std::string text = [] {
+        std::string out;
+        const std::string& ascii = Utf8();
+        out.reserve(ascii.size() * 2);
+        for (size_t i = 0; i < ascii.size(); ++i) {
+            if (ascii.compare(i, 5, "Item ") == 0) {
+                out += "\xE9\xA1\xB9\xE7\x9B\xAE ";  // "item"
+                i += 4;
+            } else if (ascii.compare(i, 4, "Row ") == 0) {
+                out += "\xE8\xA1\x8C\xE5\x8F\xB7 ";  // "row number"
+                i += 3;
+            } else if (ascii.compare(i, 6, " says ") == 0) {
+                out += " \xE8\xAF\xB4 ";  // "says"
+                i += 5;
+            } else {
+                out += ascii[i];
+            }
+        }
+        return out;
+    }();
+    return text;
+}
+
 const std::wstring& Wide() {
     static const std::wstring text(Utf8().begin(), Utf8().end());  // the layout is ASCII
     return text;
@@ -109,31 +136,47 @@ void BM_WideCopyOnly(benchmark::State& state) {
     }
 }
 
-void BM_CMarkupLoadFromMemUtf8(benchmark::State& state) {
+void LoadFromMem(benchmark::State& state, const std::string& text) {
     CMarkup markup;
-    const auto* bytes = reinterpret_cast<const BYTE*>(Utf8().data());
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
     for (auto _ : state) {
-        if (!markup.LoadFromMem(bytes, static_cast<DWORD>(Utf8().size()))) {
+        if (!markup.LoadFromMem(bytes, static_cast<DWORD>(text.size()))) {
             state.SkipWithError("parse failed");
         }
         benchmark::DoNotOptimize(markup.GetRoot());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_PugiInPlace(benchmark::State& state) {
-    std::vector<char> buffer(Utf8().size());
+void PugiInPlace(benchmark::State& state, const std::string& text) {
+    std::vector<char> buffer(text.size());
     pugi::xml_document doc;
     for (auto _ : state) {
         // In place destroys the text, so each round starts from a fresh copy (as Load copies).
-        std::memcpy(buffer.data(), Utf8().data(), buffer.size());
+        std::memcpy(buffer.data(), text.data(), buffer.size());
         if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default,
                                      pugi::encoding_utf8)) {
             state.SkipWithError("parse failed");
         }
         benchmark::DoNotOptimize(doc.first_child());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_CMarkupLoadFromMemUtf8(benchmark::State& state) {
+    LoadFromMem(state, Utf8());
+}
+
+void BM_PugiInPlace(benchmark::State& state) {
+    PugiInPlace(state, Utf8());
+}
+
+void BM_CMarkupLoadFromMemChinese(benchmark::State& state) {
+    LoadFromMem(state, Utf8Chinese());
+}
+
+void BM_PugiInPlaceChinese(benchmark::State& state) {
+    PugiInPlace(state, Utf8Chinese());
 }
 
 // Parse, then read every value and attribute (CMarkup indexes attributes on first use).
@@ -160,6 +203,8 @@ BENCHMARK(BM_CMarkupLoadWide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideCopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CMarkupLoadFromMemUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CMarkupLoadFromMemChinese)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugiInPlaceChinese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CMarkupLoadWideAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiInPlaceAndWalk)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,6 @@
 // Keyboard focus, activation and mouse capture; each belongs to the thread that owns the window.
+#include <vector>
+
 #include "platform/display/backend.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
@@ -13,6 +15,21 @@ bool FocusInside(HWND ancestor, HWND focus) {
     Window* a = FindLocked(ancestor);
     Window* f = FindLocked(focus);
     return a && f && IsDescendantLocked(a, f);
+}
+
+// Every top-level window of the thread hears that activation entered (wParam 1) or left (0) it;
+// lParam names the thread on the other side, 0 when there is none.
+void SendActivateApp(ThreadQueue& q, bool entering, DWORD otherThread) {
+    std::vector<HWND> tops;
+    {
+        TreeGuard g(TreeLock());
+        for (Window* t : TopLevelsLocked()) {
+            if (t->queue.get() == &q && !t->dead) tops.push_back(t->hwnd);
+        }
+    }
+    for (HWND t : tops) {
+        SendMessageW(t, WM_ACTIVATEAPP, entering ? TRUE : FALSE, static_cast<LPARAM>(otherThread));
+    }
 }
 
 // Moves the focus without activating anything; the caller has checked the window.
@@ -43,12 +60,16 @@ std::shared_ptr<ThreadQueue> ForegroundQueueLocked() {
 void ActivateWindow(HWND hwnd, WORD how, bool) {
     ThreadQueue& q = CurrentQueue();
     HWND old;
+    DWORD previousForegroundThread = 0;
     {
         TreeGuard g(TreeLock());
         if (hwnd) {
             Window* w = FindLiveLocked(hwnd);
             if (!w || w->queue.get() != &q) return;
             hwnd = RootLocked(w)->hwnd;
+        }
+        if (Window* f = FindLiveLocked(g_foreground); f && f->queue.get() != &q) {
+            previousForegroundThread = f->thread;
         }
         old = q.active;
         if (!FindLiveLocked(old)) old = nullptr;
@@ -68,6 +89,8 @@ void ActivateWindow(HWND hwnd, WORD how, bool) {
         SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
                      reinterpret_cast<LPARAM>(hwnd));
     }
+    // Activation enters the thread with its first active window and leaves it with the last.
+    if (!old || !hwnd) SendActivateApp(q, hwnd != nullptr, hwnd ? previousForegroundThread : 0);
     if (hwnd) {
         SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
         SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0),
@@ -132,7 +155,7 @@ void WindowGoingAway(HWND hwnd) {
     if (visible) {
         SetWindowPosInternal(
             hwnd, nullptr, 0, 0, 0, 0,
-            SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | kSwpSilent);
+            SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     HWND focus;
     bool active;
@@ -163,11 +186,8 @@ HWND SetFocus(HWND hwnd) {
     bool activate;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return nullptr;
         if (w->queue.get() != &q) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;

@@ -372,11 +372,8 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     WNDPROC proc;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return 0;
         target = w->queue;
         proc = w->proc;
     }

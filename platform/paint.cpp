@@ -167,9 +167,16 @@ void Present(HWND root, const RECT& area) {
     cairo_surface_destroy(backing);
 }
 
+bool HasFrame(Window* w) {
+    return !EqualRect(&w->rcWindow, &w->rcClient);
+}
+
 bool NeedsPaint(Window* w) {
     if (!(w->style & WS_VISIBLE) || w->dead || w->destroying) return false;
-    return (w->update && !cairo_region_is_empty(w->update)) || w->internalPaint || w->ncPaintNeeded;
+    // A frame to redraw counts only where there is a frame: a window without one (or of size 0x0)
+    // and nothing to update in its client area gets no WM_PAINT.
+    return (w->update && !cairo_region_is_empty(w->update)) || w->internalPaint ||
+           (w->ncPaintNeeded && HasFrame(w) && !IsRectEmpty(&w->rcWindow));
 }
 
 Window* FindPaintable(Window* w) {
@@ -179,10 +186,6 @@ Window* FindPaintable(Window* w) {
         if (Window* f = FindPaintable(c)) return f;
     }
     return nullptr;
-}
-
-bool HasFrame(Window* w) {
-    return !EqualRect(&w->rcWindow, &w->rcClient);
 }
 
 void RetargetDCsLocked(Window* root) {
@@ -388,11 +391,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (Window* t : TopLevelsLocked()) InvalidateLocked(t, nullptr, erase, true);
         return TRUE;
     }
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (!rect) {
         InvalidateLocked(w, nullptr, erase, true);
         return TRUE;
@@ -409,22 +409,16 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     const cairo_region_t* rects = RegionRects(region);
     if (!rects) return FALSE;
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     InvalidateLocked(w, rects, erase, true);
     return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (!rect) {
         ValidateLocked(w, nullptr);
         w->internalPaint = false;
@@ -453,11 +447,8 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     RECT box{};
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         bool any = w->update && !cairo_region_is_empty(w->update);
         if (any) box = Extents(w->update);
         if (rect) *rect = box;
@@ -532,11 +523,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
     }
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         cairo_region_t* reg = nullptr;
         if (region) {
             const cairo_region_t* r = RegionRects(region);
@@ -588,11 +576,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     bool erase, ncPaint;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return nullptr;
         area = w->update ? w->update : cairo_region_create();
         w->update = nullptr;
         erase = w->eraseNeeded;
@@ -628,26 +613,21 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
 }
 
-HDC GetDC(HWND hwnd) {
+// A DC for the client area or the whole window; the desktop gets a memory DC.
+static HDC WindowDC(HWND hwnd, bool client) {
     if (!hwnd || hwnd == DesktopHandle()) return CreateCompatibleDC(nullptr);
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return MakeDCLocked(w, true, nullptr);
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
+    return MakeDCLocked(w, client, nullptr);
+}
+
+HDC GetDC(HWND hwnd) {
+    return WindowDC(hwnd, true);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-    if (!hwnd || hwnd == DesktopHandle()) return CreateCompatibleDC(nullptr);
-    TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return MakeDCLocked(w, false, nullptr);
+    return WindowDC(hwnd, false);
 }
 
 int ReleaseDC(HWND, HDC hdc) {
@@ -674,11 +654,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     bool topLevel = false;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return 0;
         if (w->windowRegion && w->windowRegion != region) DeleteObject(w->windowRegion);
         if (w->regionRects) cairo_region_destroy(w->regionRects);
         w->windowRegion = region;

@@ -59,11 +59,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     ThreadQueue& q = CurrentQueue();
     if (hwnd) {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return 0;
         if (w->queue.get() != &q) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;

@@ -147,7 +147,9 @@ std::shared_ptr<ThreadQueue> QueueOfThreadLocked(DWORD threadId);
 
 // Window table (tree lock held).
 Window* FindLocked(HWND hwnd);
-Window* FindLiveLocked(HWND hwnd);        // also null while no longer usable (dead)
+Window* FindLiveLocked(HWND hwnd);
+// The same, and ERROR_INVALID_WINDOW_HANDLE as the last error when there is none.
+Window* FindLiveOrFailLocked(HWND hwnd);  // also null while no longer usable (dead)
 std::vector<Window*>& TopLevelsLocked();  // Z order, topmost first
 void ForEachWindowLocked(const std::function<void(Window*)>& fn);
 HWND DesktopHandle();
@@ -214,9 +216,8 @@ LRESULT DefaultHitTest(HWND hwnd, POINT screen);
 // The deepest enabled, visible window of the given thread under the point (screen), skipping
 // those in `skip`; null when there is none.
 HWND WindowFromPointLocked(POINT screen, ThreadQueue* unused, const std::vector<HWND>& skip);
-// SetWindowPosInternal extras: change without sending anything (hiding while destroying); the
-// show state changed, so the client area is reported even if its size did not change.
-constexpr UINT kSwpSilent = 0x80000000;
+// SetWindowPosInternal extra: the show state changed, so the client area is reported even if its
+// size did not change.
 constexpr UINT kSwpStateChanged = 0x40000000;
 void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 

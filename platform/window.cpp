@@ -108,6 +108,22 @@ void SendDestroyMessages(HWND hwnd) {
 
 void FreeWindow(HWND hwnd);
 
+// A child without WS_EX_NOPARENTNOTIFY tells its parent that it was created or is being
+// destroyed: the event in the low word, the child's id in the high word, the child in lParam.
+void SendParentNotify(HWND hwnd, UINT event) {
+    HWND parent;
+    LONG_PTR id;
+    {
+        TreeGuard g(TreeLock());
+        Window* w = FindLiveLocked(hwnd);
+        if (!w || !w->parent || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
+        parent = w->parent->hwnd;
+        id = w->id;
+    }
+    SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<WORD>(id)),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
 // WM_NCDESTROY to the descendants (children before parents), then the window is gone.
 void SendNcDestroyAndFree(HWND hwnd) {
     std::vector<HWND> kids;
@@ -188,6 +204,12 @@ Window* FindLocked(HWND hwnd) {
 Window* FindLiveLocked(HWND hwnd) {
     Window* w = FindLocked(hwnd);
     return w && !w->dead ? w : nullptr;
+}
+
+Window* FindLiveOrFailLocked(HWND hwnd) {
+    Window* w = FindLiveLocked(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
 }
 
 std::vector<Window*>& TopLevelsLocked() {
@@ -306,11 +328,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         Window* parent = nullptr;
         Window* owner = nullptr;
         if (parentHandle && parentHandle != kDesktop) {
-            Window* p = FindLiveLocked(parentHandle);
-            if (!p) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+            Window* p = FindLiveOrFailLocked(parentHandle);
+            if (!p) return nullptr;
             if (style & WS_CHILD) {
                 parent = p;
             } else {
@@ -418,6 +437,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
     SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(parentClient.left, parentClient.top));
     if (!IsWindow(hwnd)) return nullptr;
+    SendParentNotify(hwnd, WM_CREATE);
+    if (!IsWindow(hwnd)) return nullptr;
     if (wantVisible) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -426,11 +447,8 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> owned;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -443,6 +461,8 @@ BOOL DestroyWindow(HWND hwnd) {
             });
         }
     }
+    SendParentNotify(hwnd, WM_DESTROY);
+    if (!IsWindow(hwnd)) return TRUE;
     // Owned windows go first.
     for (HWND o : owned) {
         if (IsOwnedByCurrentThread(o)) {
@@ -477,11 +497,8 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
     if (w->style & WS_CHILD) return w->parent ? w->parent->hwnd : nullptr;
     if ((w->style & WS_POPUP) && w->owner) return w->owner->hwnd;
     return nullptr;
@@ -508,11 +525,8 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return nullptr;
     auto& siblings = w->parent ? w->parent->children : Tab().topLevels;
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (cmd) {
@@ -577,11 +591,8 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     if (processId) *processId = GetCurrentProcessId();
     return w->thread;
 }
@@ -591,11 +602,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool changed;
     {
         TreeGuard g(TreeLock());
-        Window* w = FindLiveLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        Window* w = FindLiveOrFailLocked(hwnd);
+        if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         changed = wasDisabled == static_cast<bool>(enable);
         if (changed) {
@@ -635,11 +643,8 @@ BOOL IsWindowEnabled(HWND hwnd) {
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     switch (index) {
         case GWL_STYLE:
             return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
@@ -674,11 +679,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         STYLESTRUCT ss{};
         {
             TreeGuard g(TreeLock());
-            Window* w = FindLiveLocked(hwnd);
-            if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return 0;
-            }
+            Window* w = FindLiveOrFailLocked(hwnd);
+            if (!w) return 0;
             ss.styleOld = index == GWL_STYLE ? w->style : w->exStyle;
         }
         ss.styleNew = static_cast<DWORD>(value);
@@ -699,11 +701,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return static_cast<LONG_PTR>(static_cast<LONG>(ss.styleOld));
     }
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     LONG_PTR old = 0;
     switch (index) {
         case GWLP_WNDPROC:
@@ -816,11 +815,8 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
     }
     // Another thread's window: read the stored text rather than wait on that thread.
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return 0;
     size_t n = std::min(w->text.size(), static_cast<size_t>(maxCount - 1));
     w->text.copy(buffer, n);
     buffer[n] = L'\0';

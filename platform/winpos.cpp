@@ -321,7 +321,6 @@ HWND WindowFromPointLocked(POINT pt, ThreadQueue*, const std::vector<HWND>& skip
 }
 
 void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
-    const bool silent = (flags & kSwpSilent) != 0;
     WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags & 0xFFFF};
     RECT oldWindow, oldClient;
     bool wasVisible;
@@ -343,7 +342,7 @@ void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     }
     if (wasVisible) wp.flags &= ~SWP_SHOWWINDOW;
     if (!wasVisible) wp.flags &= ~SWP_HIDEWINDOW;
-    if (!silent && !(wp.flags & SWP_NOSENDCHANGING)) {
+    if (!(wp.flags & SWP_NOSENDCHANGING)) {
         SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     }
     wp.cx = std::max(wp.cx, 0);
@@ -361,7 +360,7 @@ void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     RECT newClient;
     if (minimized) {
         newClient = RECT{newWindow.left, newWindow.top, newWindow.left, newWindow.top};
-    } else if (!silent && (sized || (wp.flags & SWP_FRAMECHANGED) || (flags & kSwpStateChanged))) {
+    } else if ((sized || (wp.flags & SWP_FRAMECHANGED) || (flags & kSwpStateChanged))) {
         NCCALCSIZE_PARAMS p{};
         p.rgrc[0] = newWindow;
         p.rgrc[1] = oldWindow;
@@ -422,7 +421,6 @@ void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         if (hiding) ForgetWindowInput(nullptr);
     }
     if (topLevel) display::Current().WindowChanged(hwnd, screenRect, visibleNow);
-    if (silent) return;
     if (topLevel && visibleNow && !(wp.flags & SWP_NOACTIVATE)) {
         ActivateWindow(hwnd, WA_ACTIVE, true);
     }
@@ -498,36 +496,31 @@ BOOL IsWindowVisible(HWND hwnd) {
     return w && IsVisibleLocked(w);
 }
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+// GetWindowRect and GetClientRect: the desktop is the whole screen either way; a window answers
+// `of` its record.
+template <typename RectOf>
+static BOOL WindowGeometry(HWND hwnd, LPRECT rect, RectOf of) {
     if (!rect) return FALSE;
     if (hwnd == DesktopHandle()) {
         *rect = display::Current().ScreenRect();
         return TRUE;
     }
     TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = WindowRectScreenLocked(w);
+    Window* w = FindLiveOrFailLocked(hwnd);
+    if (!w) return FALSE;
+    *rect = of(w);
     return TRUE;
 }
 
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    return WindowGeometry(hwnd, rect, [](Window* w) { return WindowRectScreenLocked(w); });
+}
+
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    if (!rect) return FALSE;
-    if (hwnd == DesktopHandle()) {
-        *rect = display::Current().ScreenRect();
-        return TRUE;
-    }
-    TreeGuard g(TreeLock());
-    Window* w = FindLiveLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = RECT{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
-    return TRUE;
+    return WindowGeometry(hwnd, rect, [](Window* w) {
+        return RECT{0, 0, w->rcClient.right - w->rcClient.left,
+                    w->rcClient.bottom - w->rcClient.top};
+    });
 }
 
 static bool ClientOrigin(HWND hwnd, POINT* origin) {

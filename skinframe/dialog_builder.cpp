@@ -242,7 +242,7 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCWSTR /*type*/,
     } else {
         // A file that includes itself, directly or through others, would never finish.
         if (IsBuilding(text)) return nullptr;
-        if (!m_xml.LoadFromFile(text, XMLFILE_ENCODING_UTF8)) return nullptr;
+        if (!m_xml.LoadFromFile(text, SKIN_ENCODING_UTF8)) return nullptr;
         m_sFile = text;
     }
     return Create(pCallback, pManager, pParent);

@@ -96,16 +96,6 @@ inline bool StartsWith(LPCWSTR p, LPCWSTR prefix) {
     return true;
 }
 
-std::string ToUtf8(const CSkinString& text) {
-    if (text.IsEmpty()) return std::string();
-    int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::string();
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
@@ -229,7 +219,7 @@ void CMarkupNode::MapAttributes() const {
         ++pos;
         m_aAttributes[m_nAttributes].iName = name;
         m_aAttributes[m_nAttributes].iValue = pos;
-        if (++m_nAttributes == MAX_XML_ATTRIBUTES) return;
+        if (++m_nAttributes == kMaxAttributes) return;
         if (!skipString()) return;
     }
 }
@@ -334,24 +324,22 @@ bool CMarkup::LoadBuffer(LPWSTR pstrText, size_t length) {
 bool CMarkup::LoadFromMem(const BYTE* pByte, DWORD dwSize, int encoding) {
     Release();
     if (pByte == nullptr) dwSize = 0;
-    if (encoding == XMLFILE_ENCODING_UTF8 || encoding == XMLFILE_ENCODING_ASNI) {
+    if (encoding == SKIN_ENCODING_UTF8 || encoding == SKIN_ENCODING_ANSI) {
         const char* bytes = reinterpret_cast<const char*>(pByte);
-        if (encoding == XMLFILE_ENCODING_UTF8 && dwSize >= 3 &&
+        if (encoding == SKIN_ENCODING_UTF8 && dwSize >= 3 &&
             std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
             bytes += 3;
             dwSize -= 3;
         }
         if (dwSize > static_cast<DWORD>(INT_MAX)) return Failed(L"File too large");
-        const UINT codePage = encoding == XMLFILE_ENCODING_UTF8 ? CP_UTF8 : CP_ACP;
+        const UINT codePage = encoding == SKIN_ENCODING_UTF8 ? CP_UTF8 : CP_ACP;
+        // Each byte gives at most one character, so one pass into a buffer of that size does.
+        LPWSTR text = AllocateText(dwSize);
+        if (text == nullptr) return Failed(L"Out of memory");
         int chars = 0;
         if (dwSize > 0) {
-            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), nullptr, 0);
-        }
-        if (chars < 0) chars = 0;
-        LPWSTR text = AllocateText(static_cast<size_t>(chars));
-        if (text == nullptr) return Failed(L"Out of memory");
-        if (chars > 0) {
-            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), text, chars);
+            chars = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(dwSize), text,
+                                        static_cast<int>(dwSize));
             if (chars < 0) chars = 0;
         }
         return LoadBuffer(text, static_cast<size_t>(chars));

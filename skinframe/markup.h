@@ -8,9 +8,9 @@
 #include "platform/win_base.h"
 
 enum {
-    XMLFILE_ENCODING_UTF8 = 0,
-    XMLFILE_ENCODING_UNICODE = 1,  // UTF-16 with a byte-order mark
-    XMLFILE_ENCODING_ASNI = 2,     // the ANSI code page
+    SKIN_ENCODING_UTF8 = 0,
+    SKIN_ENCODING_UTF16 = 1,  // UTF-16 with a byte-order mark
+    SKIN_ENCODING_ANSI = 2,   // the ANSI code page
 };
 
 class CMarkup;
@@ -38,7 +38,7 @@ class CMarkupNode {
     LPCWSTR GetName() const;
     LPCWSTR GetValue() const;
 
-    // Only the first MAX_XML_ATTRIBUTES attributes of an element are visible.
+    // Only the first kMaxAttributes attributes of an element are visible.
     bool HasAttributes() const;
     bool HasAttribute(LPCWSTR pstrName) const;
     int GetAttributeCount() const;
@@ -51,21 +51,21 @@ class CMarkupNode {
     bool GetAttributeValue(int iIndex, LPWSTR pstrValue, size_t cchMax) const;
     bool GetAttributeValue(LPCWSTR pstrName, LPWSTR pstrValue, size_t cchMax) const;
 
-    enum { MAX_XML_ATTRIBUTES = 64 };
+    enum { kMaxAttributes = 64 };
 
   private:
     CMarkupNode(CMarkup* pOwner, int iPos);
     void MapAttributes() const;
     int FindAttribute(LPCWSTR pstrName) const;
 
-    struct XMLATTRIBUTE {
+    struct AttributeOffsets {
         ULONG iName;
         ULONG iValue;
     };
 
     int m_iPos;
     mutable int m_nAttributes;
-    mutable XMLATTRIBUTE m_aAttributes[MAX_XML_ATTRIBUTES];
+    mutable AttributeOffsets m_aAttributes[kMaxAttributes];
     CMarkup* m_pOwner;
 };
 
@@ -82,12 +82,12 @@ class CMarkup {
     // Each load replaces the previous document; on failure the markup is left empty and the
     // error message and location say why.
     bool Load(LPCWSTR pstrXML);
-    // encoding: XMLFILE_ENCODING_UTF8 (a leading EF BB BF is skipped), XMLFILE_ENCODING_ASNI,
+    // encoding: SKIN_ENCODING_UTF8 (a leading EF BB BF is skipped), SKIN_ENCODING_ANSI,
     // or anything else for UTF-16 starting with FF FE or FE FF.
-    bool LoadFromMem(const BYTE* pByte, DWORD dwSize, int encoding = XMLFILE_ENCODING_UTF8);
+    bool LoadFromMem(const BYTE* pByte, DWORD dwSize, int encoding = SKIN_ENCODING_UTF8);
     // pstrFilename is relative to the paint manager's resource path, or names an item of its
     // resource archive when one is set.
-    bool LoadFromFile(LPCWSTR pstrFilename, int encoding = XMLFILE_ENCODING_UTF8);
+    bool LoadFromFile(LPCWSTR pstrFilename, int encoding = SKIN_ENCODING_UTF8);
     void Release();
     bool IsValid() const { return m_pElements != nullptr; }
 

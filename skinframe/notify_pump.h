@@ -6,8 +6,8 @@
 //
 //   const SKIN_MSGMAP* MyWnd::GetThisMessageMap() {
 //       static const SKIN_MSGMAP_ENTRY entries[] = {
-//           SkinNotifyEntry<&MyWnd::OnOk>(DUI_MSGTYPE_CLICK, L"okbtn"),
-//           SkinParamEntry<&MyWnd::OnTick>(DUI_MSGTYPE_TIMER, L""),
+//           SkinNotifyEntry<&MyWnd::OnOk>(SKIN_NOTIFY_CLICK, L"okbtn"),
+//           SkinParamEntry<&MyWnd::OnTick>(SKIN_NOTIFY_TIMER, L""),
 //           SkinEndEntry(),
 //       };
 //       static const SKIN_MSGMAP map = {&WindowImplBase::GetThisMessageMap, entries};

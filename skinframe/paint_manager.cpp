@@ -474,7 +474,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     if (CControlUI* old = m_pFocus) {
         TEventUI event = MakeEvent(UIEVENT_KILLFOCUS, pControl, {0, 0});
         old->Event(event);
-        if (m_pFocus == old) SendNotify(old, DUI_MSGTYPE_KILLFOCUS);
+        if (m_pFocus == old) SendNotify(old, SKIN_NOTIFY_KILLFOCUS);
         m_pFocus = nullptr;
     }
     if (!pControl) return;
@@ -482,7 +482,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     m_pFocus = pControl;
     TEventUI event = MakeEvent(UIEVENT_SETFOCUS, pControl, {0, 0});
     pControl->Event(event);
-    if (m_pFocus == pControl) SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
+    if (m_pFocus == pControl) SendNotify(pControl, SKIN_NOTIFY_SETFOCUS);
 }
 
 bool CPaintManagerUI::SetNextTabControl(bool bForward) {

@@ -88,11 +88,11 @@ bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
 
 WORD CPaintManagerUI::MapKeyState() {
     WORD state = 0;
-    if (::GetKeyState(VK_CONTROL) < 0) state |= UISTATE_CONTROL;
-    if (::GetKeyState(VK_RBUTTON) < 0) state |= UISTATE_RBUTTON;
-    if (::GetKeyState(VK_LBUTTON) < 0) state |= UISTATE_LBUTTON;
-    if (::GetKeyState(VK_SHIFT) < 0) state |= UISTATE_SHIFT;
-    if (::GetKeyState(VK_MENU) < 0) state |= UISTATE_ALT;
+    if (::GetKeyState(VK_CONTROL) < 0) state |= SKIN_KEYSTATE_CONTROL;
+    if (::GetKeyState(VK_RBUTTON) < 0) state |= SKIN_KEYSTATE_RBUTTON;
+    if (::GetKeyState(VK_LBUTTON) < 0) state |= SKIN_KEYSTATE_LBUTTON;
+    if (::GetKeyState(VK_SHIFT) < 0) state |= SKIN_KEYSTATE_SHIFT;
+    if (::GetKeyState(VK_MENU) < 0) state |= SKIN_KEYSTATE_ALT;
     return state;
 }
 

@@ -64,7 +64,7 @@ bool CPaintManagerUI::OnPaint() {
             }
             if (m_bFirstLayout) {
                 m_bFirstLayout = false;
-                SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT, 0, 0, false);
+                SendNotify(m_pRoot, SKIN_NOTIFY_WINDOWINIT, 0, 0, false);
             }
         }
     }

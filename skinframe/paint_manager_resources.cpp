@@ -12,20 +12,6 @@ CSkinString CPaintManagerUI::m_pStrResourceZip;
 bool CPaintManagerUI::m_bCachedResourceZip = false;
 HANDLE CPaintManagerUI::m_hResourceZip = nullptr;
 
-namespace {
-
-std::string ToUtf8(const CSkinString& text) {
-    if (text.IsEmpty()) return std::string();
-    int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::string();
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
-
 void CPaintManagerUI::SetResourcePath(LPCWSTR pStrPath) {
     m_pStrResourcePath = pStrPath;
     if (m_pStrResourcePath.IsEmpty()) return;

@@ -144,7 +144,7 @@ void CSkinString::Reserve(int nLength, int nKeep) {
 void CSkinString::Empty() {
     if (m_pstr != m_szBuffer) delete[] m_pstr;
     m_pstr = m_szBuffer;
-    m_nCapacity = MAX_LOCAL_STRING_LEN;
+    m_nCapacity = kInlineCapacity;
     m_nLength = 0;
     m_szBuffer[0] = 0;
 }
@@ -205,7 +205,7 @@ CSkinString& CSkinString::operator=(CSkinString&& src) noexcept {
         // Short texts live inside the object and are copied.
         if (m_pstr != m_szBuffer) delete[] m_pstr;
         m_pstr = m_szBuffer;
-        m_nCapacity = MAX_LOCAL_STRING_LEN;
+        m_nCapacity = kInlineCapacity;
         std::wmemcpy(m_szBuffer, src.m_szBuffer, static_cast<size_t>(src.m_nLength) + 1);
         m_nLength = src.m_nLength;
     } else {
@@ -214,7 +214,7 @@ CSkinString& CSkinString::operator=(CSkinString&& src) noexcept {
         m_nCapacity = src.m_nCapacity;
         m_nLength = src.m_nLength;
         src.m_pstr = src.m_szBuffer;
-        src.m_nCapacity = MAX_LOCAL_STRING_LEN;
+        src.m_nCapacity = kInlineCapacity;
     }
     src.m_nLength = 0;
     src.m_szBuffer[0] = 0;
@@ -390,8 +390,18 @@ int CSkinString::FormatV(LPCWSTR pstrFormat, va_list args) {
             Assign(buffer.data(), n);
             return m_nLength;
         }
-        if (buffer.size() > MAX_FORMAT_LENGTH) return -1;
-        buffer.resize(buffer.size() * 2 > MAX_FORMAT_LENGTH + 1 ? MAX_FORMAT_LENGTH + 1
-                                                                : buffer.size() * 2);
+        if (buffer.size() > kMaxFormatLength) return -1;
+        buffer.resize(buffer.size() * 2 > kMaxFormatLength + 1 ? kMaxFormatLength + 1
+                                                               : buffer.size() * 2);
     }
+}
+
+std::string ToUtf8(const CSkinString& text) {
+    if (text.IsEmpty()) return std::string();
+    int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), out.data(), bytes, nullptr, nullptr);
+    return out;
 }

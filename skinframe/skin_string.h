@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "platform/win_base.h"
 
 class CSkinString {
   public:
-    enum { MAX_LOCAL_STRING_LEN = 63 };
+    enum { kInlineCapacity = 63 };
 
     CSkinString();
     CSkinString(WCHAR ch);
@@ -79,11 +80,11 @@ class CSkinString {
 
     // printf-style formatting with the Windows wide conventions: %s and %c take wide text and
     // characters, %S and %C (or %hs, %hc) narrow ones. The result is bounded
-    // (MAX_FORMAT_LENGTH characters); returns the new length, or -1 (and the string is empty)
+    // (kMaxFormatLength characters); returns the new length, or -1 (and the string is empty)
     // when the text is malformed or would be longer.
     int Format(LPCWSTR pstrFormat, ...);
     int FormatV(LPCWSTR pstrFormat, va_list args);
-    enum { MAX_FORMAT_LENGTH = 1 << 20 };
+    enum { kMaxFormatLength = 1 << 20 };
 
   private:
     // Makes room for nLength characters and a terminator, keeping the first nKeep characters.
@@ -91,6 +92,10 @@ class CSkinString {
 
     LPWSTR m_pstr;
     int m_nLength = 0;
-    int m_nCapacity = MAX_LOCAL_STRING_LEN;
-    WCHAR m_szBuffer[MAX_LOCAL_STRING_LEN + 1];
+    int m_nCapacity = kInlineCapacity;
+    WCHAR m_szBuffer[kInlineCapacity + 1];
 };
+
+// The text in UTF-8, as file and archive-entry names are handed to the system; empty when it
+// cannot be converted.
+std::string ToUtf8(const CSkinString& text);

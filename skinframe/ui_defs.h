@@ -47,34 +47,34 @@ constexpr UINT UIFLAG_TABSTOP = 0x00000001;
 constexpr UINT UIFLAG_SETCURSOR = 0x00000002;
 
 // Key-state word of an event (MapKeyState).
-constexpr WORD UISTATE_LBUTTON = 0x01;
-constexpr WORD UISTATE_RBUTTON = 0x02;
-constexpr WORD UISTATE_SHIFT = 0x04;
-constexpr WORD UISTATE_CONTROL = 0x08;
-constexpr WORD UISTATE_ALT = 0x20;
+constexpr WORD SKIN_KEYSTATE_LBUTTON = 0x01;
+constexpr WORD SKIN_KEYSTATE_RBUTTON = 0x02;
+constexpr WORD SKIN_KEYSTATE_SHIFT = 0x04;
+constexpr WORD SKIN_KEYSTATE_CONTROL = 0x08;
+constexpr WORD SKIN_KEYSTATE_ALT = 0x20;
 
 // Control state bits used by buttons and options when they choose what to draw.
-constexpr UINT UISTATE_FOCUSED = 0x00000001;
-constexpr UINT UISTATE_SELECTED = 0x00000002;
-constexpr UINT UISTATE_DISABLED = 0x00000004;
-constexpr UINT UISTATE_HOT = 0x00000008;
-constexpr UINT UISTATE_PUSHED = 0x00000010;
-constexpr UINT UISTATE_READONLY = 0x00000020;
-constexpr UINT UISTATE_CAPTURED = 0x00000040;
+constexpr UINT SKIN_STATE_FOCUSED = 0x00000001;
+constexpr UINT SKIN_STATE_SELECTED = 0x00000002;
+constexpr UINT SKIN_STATE_DISABLED = 0x00000004;
+constexpr UINT SKIN_STATE_HOT = 0x00000008;
+constexpr UINT SKIN_STATE_PUSHED = 0x00000010;
+constexpr UINT SKIN_STATE_READONLY = 0x00000020;
+constexpr UINT SKIN_STATE_CAPTURED = 0x00000040;
 
 // Notification names.
-#define DUI_MSGTYPE_MENU L"menu"
-#define DUI_MSGTYPE_CLICK L"click"
-#define DUI_MSGTYPE_TIMER L"timer"
-#define DUI_MSGTYPE_SETFOCUS L"setfocus"
-#define DUI_MSGTYPE_KILLFOCUS L"killfocus"
-#define DUI_MSGTYPE_WINDOWINIT L"windowinit"
-#define DUI_MSGTYPE_SELECTCHANGED L"selectchanged"
-#define DUI_MSGTYPE_VALUECHANGED L"valuechanged"
-#define DUI_MSGTYPE_TABSELECT L"tabselect"
+inline constexpr LPCWSTR SKIN_NOTIFY_MENU = L"menu";
+inline constexpr LPCWSTR SKIN_NOTIFY_CLICK = L"click";
+inline constexpr LPCWSTR SKIN_NOTIFY_TIMER = L"timer";
+inline constexpr LPCWSTR SKIN_NOTIFY_SETFOCUS = L"setfocus";
+inline constexpr LPCWSTR SKIN_NOTIFY_KILLFOCUS = L"killfocus";
+inline constexpr LPCWSTR SKIN_NOTIFY_WINDOWINIT = L"windowinit";
+inline constexpr LPCWSTR SKIN_NOTIFY_SELECTCHANGED = L"selectchanged";
+inline constexpr LPCWSTR SKIN_NOTIFY_VALUECHANGED = L"valuechanged";
+inline constexpr LPCWSTR SKIN_NOTIFY_TABSELECT = L"tabselect";
 
 // Interface names answered by GetInterface.
-#define DUI_CTR_INTERFACE_CONTAINER L"IContainer"
+inline constexpr LPCWSTR SKIN_INTERFACE_CONTAINER = L"IContainer";
 
 // One control event, as the paint manager delivers it. Fields a producer does not set are zero.
 struct TEventUI {

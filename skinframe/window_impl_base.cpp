@@ -33,7 +33,7 @@ WindowImplBase::~WindowImplBase() {
 
 const SKIN_MSGMAP* WindowImplBase::GetThisMessageMap() {
     static const SKIN_MSGMAP_ENTRY entries[] = {
-        SkinNotifyEntry<&WindowImplBase::OnClick>(DUI_MSGTYPE_CLICK, L""),
+        SkinNotifyEntry<&WindowImplBase::OnClick>(SKIN_NOTIFY_CLICK, L""),
         SkinEndEntry(),
     };
     static const SKIN_MSGMAP map = {&CNotifyPump::GetThisMessageMap, entries};

@@ -258,7 +258,8 @@ LRESULT CWindowWnd::PostMessageW(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 // Window procedures
 // ---------------------------------------------------------------------------------------------
 
-LRESULT CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CWindowWnd::RouteToObject(const ObjectLink& link, HWND hWnd, UINT uMsg, WPARAM wParam,
+                                  LPARAM lParam) {
     CWindowWnd* pThis = nullptr;
     if (uMsg == WM_NCCREATE) {
         const auto* lpcs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -267,13 +268,13 @@ LRESULT CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
         pThis = lpcs ? static_cast<CWindowWnd*>(lpcs->lpCreateParams) : nullptr;
         if (pThis != nullptr) {
             pThis->m_hWnd = hWnd;
-            ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
+            link.set(hWnd, pThis);
         }
     } else {
-        pThis = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        pThis = link.get(hWnd);
         if (uMsg == WM_NCDESTROY && pThis != nullptr) {
             const LRESULT lRes = ::CallWindowProcW(pThis->m_OldWndProc, hWnd, uMsg, wParam, lParam);
-            ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0L);
+            link.set(hWnd, nullptr);
             if (pThis->m_bSubclassed) pThis->Unsubclass();
             pThis->m_hWnd = nullptr;
             pThis->OnFinalMessage(hWnd);
@@ -284,26 +285,19 @@ LRESULT CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
+LRESULT CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    static const ObjectLink userData = {
+        [](HWND h) { return reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(h, GWLP_USERDATA)); },
+        [](HWND h, CWindowWnd* p) {
+            ::SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(p));
+        }};
+    return RouteToObject(userData, hWnd, uMsg, wParam, lParam);
+}
+
+// Superclassed windows may use their user data themselves; the object goes in a property.
 LRESULT CWindowWnd::__ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    CWindowWnd* pThis = nullptr;
-    if (uMsg == WM_NCCREATE) {
-        const auto* lpcs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        pThis = lpcs ? static_cast<CWindowWnd*>(lpcs->lpCreateParams) : nullptr;
-        if (pThis != nullptr) {
-            pThis->m_hWnd = hWnd;
-            ::SetPropW(hWnd, kObjectProp, static_cast<HANDLE>(pThis));
-        }
-    } else {
-        pThis = static_cast<CWindowWnd*>(::GetPropW(hWnd, kObjectProp));
-        if (uMsg == WM_NCDESTROY && pThis != nullptr) {
-            const LRESULT lRes = ::CallWindowProcW(pThis->m_OldWndProc, hWnd, uMsg, wParam, lParam);
-            if (pThis->m_bSubclassed) pThis->Unsubclass();
-            ::SetPropW(hWnd, kObjectProp, nullptr);
-            pThis->m_hWnd = nullptr;
-            pThis->OnFinalMessage(hWnd);
-            return lRes;
-        }
-    }
-    if (pThis != nullptr) return pThis->HandleMessage(uMsg, wParam, lParam);
-    return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    static const ObjectLink property = {
+        [](HWND h) { return static_cast<CWindowWnd*>(::GetPropW(h, kObjectProp)); },
+        [](HWND h, CWindowWnd* p) { ::SetPropW(h, kObjectProp, static_cast<HANDLE>(p)); }};
+    return RouteToObject(property, hWnd, uMsg, wParam, lParam);
 }

@@ -65,6 +65,16 @@ class CWindowWnd {
     static LRESULT __WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     static LRESULT __ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+    // Where a window procedure keeps the window's object: its user data or a window property.
+    struct ObjectLink {
+        CWindowWnd* (*get)(HWND hWnd);
+        void (*set)(HWND hWnd, CWindowWnd* pThis);
+    };
+    // What both window procedures do: tie the object to the window at WM_NCCREATE, hand it every
+    // message, and let it go after WM_NCDESTROY.
+    static LRESULT RouteToObject(const ObjectLink& link, HWND hWnd, UINT uMsg, WPARAM wParam,
+                                 LPARAM lParam);
+
     HWND m_hWnd = nullptr;
     WNDPROC m_OldWndProc;
     bool m_bSubclassed = false;

@@ -27,6 +27,19 @@ RECT Normalised(int left, int top, int right, int bottom) {
                 std::max(top, bottom)};
 }
 
+// The rectangle a shape call names, with its coordinates held to the drawable range and its
+// corners in order.
+RECT ShapeRect(int left, int top, int right, int bottom) {
+    return Normalised(ClampCoord(left), ClampCoord(top), ClampCoord(right), ClampCoord(bottom));
+}
+
+// A point list for Polyline and Polygon needs two points at least.
+bool EnoughPoints(const POINT* apt, int cpt) {
+    if (apt && cpt >= 2) return true;
+    SetLastErrorInvalidParameter();
+    return false;
+}
+
 void FillPathWithBrush(const Dc& dc, cairo_t* cr) {
     const Brush& brush = *dc.state().brush;
     if (brush.hollow()) return;
@@ -146,6 +159,20 @@ void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double r
     cairo_close_path(cr);
 }
 
+// A closed figure: the path `trace` draws is filled with the brush and outlined with the pen.
+template <typename Trace>
+BOOL FillAndOutline(HDC hdc, Trace trace) {
+    auto dc = GetDc(hdc);
+    if (!dc) return FALSE;
+    Canvas canvas(*dc);
+    if (canvas.empty()) return TRUE;
+    cairo_t* cr = canvas.cr();
+    trace(cr);
+    FillPathWithBrush(*dc, cr);
+    StrokePathWithPen(*dc, cr);
+    return TRUE;
+}
+
 }  // namespace
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -224,10 +251,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
     auto dc = GetDc(hdc);
     if (!dc) return FALSE;
-    if (!apt || cpt < 2) {
-        SetLastErrorInvalidParameter();
-        return FALSE;
-    }
+    if (!EnoughPoints(apt, cpt)) return FALSE;
     Canvas canvas(*dc);
     if (canvas.empty()) return TRUE;
     for (int i = 1; i < cpt; ++i) {
@@ -239,28 +263,19 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
-    auto dc = GetDc(hdc);
-    if (!dc) return FALSE;
-    if (!apt || cpt < 2) {
-        SetLastErrorInvalidParameter();
-        return FALSE;
-    }
-    Canvas canvas(*dc);
-    if (canvas.empty()) return TRUE;
-    cairo_t* cr = canvas.cr();
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (int i = 0; i < cpt; ++i)
-        cairo_line_to(cr, ClampCoord(apt[i].x) + 0.5, ClampCoord(apt[i].y) + 0.5);
-    cairo_close_path(cr);
-    FillPathWithBrush(*dc, cr);
-    StrokePathWithPen(*dc, cr);
-    return TRUE;
+    if (GetDc(hdc) && !EnoughPoints(apt, cpt)) return FALSE;
+    return FillAndOutline(hdc, [&](cairo_t* cr) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (int i = 0; i < cpt; ++i)
+            cairo_line_to(cr, ClampCoord(apt[i].x) + 0.5, ClampCoord(apt[i].y) + 0.5);
+        cairo_close_path(cr);
+    });
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = GetDc(hdc);
     if (!dc) return FALSE;
-    RECT r = Normalised(ClampCoord(left), ClampCoord(top), ClampCoord(right), ClampCoord(bottom));
+    RECT r = ShapeRect(left, top, right, bottom);
     const Brush& brush = *dc->state().brush;
     if (dc->state().pen->hollow()) {
         // Without a pen the filled area is one pixel smaller on the right and bottom.
@@ -276,31 +291,19 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-    auto dc = GetDc(hdc);
-    if (!dc) return FALSE;
-    RECT r = Normalised(ClampCoord(left), ClampCoord(top), ClampCoord(right), ClampCoord(bottom));
-    Canvas canvas(*dc);
-    if (canvas.empty()) return TRUE;
-    cairo_t* cr = canvas.cr();
-    RoundRectPath(cr, r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5,
-                  std::abs(width) / 2.0, std::abs(height) / 2.0);
-    FillPathWithBrush(*dc, cr);
-    StrokePathWithPen(*dc, cr);
-    return TRUE;
+    const RECT r = ShapeRect(left, top, right, bottom);
+    return FillAndOutline(hdc, [&](cairo_t* cr) {
+        RoundRectPath(cr, r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5,
+                      std::abs(width) / 2.0, std::abs(height) / 2.0);
+    });
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    auto dc = GetDc(hdc);
-    if (!dc) return FALSE;
-    RECT r = Normalised(ClampCoord(left), ClampCoord(top), ClampCoord(right), ClampCoord(bottom));
-    Canvas canvas(*dc);
-    if (canvas.empty()) return TRUE;
-    cairo_t* cr = canvas.cr();
-    EllipsePath(cr, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0,
-                (r.right - r.left - 1) / 2.0, (r.bottom - r.top - 1) / 2.0);
-    FillPathWithBrush(*dc, cr);
-    StrokePathWithPen(*dc, cr);
-    return TRUE;
+    const RECT r = ShapeRect(left, top, right, bottom);
+    return FillAndOutline(hdc, [&](cairo_t* cr) {
+        EllipsePath(cr, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0,
+                    (r.right - r.left - 1) / 2.0, (r.bottom - r.top - 1) / 2.0);
+    });
 }
 
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {

@@ -23,7 +23,7 @@ UINT CButtonUI::GetControlFlags() const {
 
 bool CButtonUI::Activate() {
     if (!CControlUI::Activate()) return false;
-    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_CLICK);
+    if (m_pManager) m_pManager->SendNotify(this, SKIN_NOTIFY_CLICK);
     return true;
 }
 
@@ -56,44 +56,44 @@ void CButtonUI::DoEvent(TEventUI& event) {
         case UIEVENT_BUTTONDOWN:
         case UIEVENT_DBLCLICK:
             if (ui::RectContains(m_rcItem, event.ptMouse) && IsEnabled()) {
-                m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+                m_uButtonState |= SKIN_STATE_PUSHED | SKIN_STATE_CAPTURED;
                 Invalidate();
             }
             return;
         case UIEVENT_MOUSEMOVE:
-            if ((m_uButtonState & UISTATE_CAPTURED) != 0) {
+            if ((m_uButtonState & SKIN_STATE_CAPTURED) != 0) {
                 if (ui::RectContains(m_rcItem, event.ptMouse)) {
-                    m_uButtonState |= UISTATE_PUSHED;
+                    m_uButtonState |= SKIN_STATE_PUSHED;
                 } else {
-                    m_uButtonState &= ~UISTATE_PUSHED;
+                    m_uButtonState &= ~SKIN_STATE_PUSHED;
                 }
                 Invalidate();
             }
             return;
         case UIEVENT_BUTTONUP:
-            if ((m_uButtonState & UISTATE_CAPTURED) != 0) {
+            if ((m_uButtonState & SKIN_STATE_CAPTURED) != 0) {
                 // The state is settled before the click goes out: a listener may destroy the
                 // button.
                 const bool inside = ui::RectContains(m_rcItem, event.ptMouse);
-                m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
+                m_uButtonState &= ~(SKIN_STATE_PUSHED | SKIN_STATE_CAPTURED);
                 Invalidate();
                 if (inside) Activate();
             }
             return;
         case UIEVENT_CONTEXTMENU:
             if (IsContextMenuUsed() && m_pManager) {
-                m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+                m_pManager->SendNotify(this, SKIN_NOTIFY_MENU, event.wParam, event.lParam);
             }
             return;
         case UIEVENT_MOUSEENTER:
             if (IsEnabled()) {
-                m_uButtonState |= UISTATE_HOT;
+                m_uButtonState |= SKIN_STATE_HOT;
                 Invalidate();
             }
             return;
         case UIEVENT_MOUSELEAVE:
             if (IsEnabled()) {
-                m_uButtonState &= ~UISTATE_HOT;
+                m_uButtonState &= ~SKIN_STATE_HOT;
                 Invalidate();
             }
             return;
@@ -145,29 +145,23 @@ void CButtonUI::PaintText(HDC hDC) {
     DWORD own = m_dwTextColor;
     if (!IsEnabled()) {
         own = m_dwDisabledTextColor;
-    } else if ((m_uButtonState & UISTATE_PUSHED) != 0 && m_dwPushedTextColor != 0) {
+    } else if ((m_uButtonState & SKIN_STATE_PUSHED) != 0 && m_dwPushedTextColor != 0) {
         own = m_dwPushedTextColor;
-    } else if ((m_uButtonState & UISTATE_HOT) != 0 && m_dwHotTextColor != 0) {
+    } else if ((m_uButtonState & SKIN_STATE_HOT) != 0 && m_dwHotTextColor != 0) {
         own = m_dwHotTextColor;
     } else if (IsFocused() && m_dwFocusedTextColor != 0) {
         own = m_dwFocusedTextColor;
     }
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
-    CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), ResolveTextColor(own), m_iFont,
-                            m_uTextStyle);
+    DrawPaddedText(hDC, ResolveTextColor(own));
 }
 
 void CButtonUI::PaintStatusImage(HDC hDC) {
     // The state's background colour, then the state's image; a state without its own image
     // falls back to the normal one.
     if (IsEnabled()) {
-        if ((m_uButtonState & UISTATE_PUSHED) != 0 && m_dwPushedBkColor != 0) {
+        if ((m_uButtonState & SKIN_STATE_PUSHED) != 0 && m_dwPushedBkColor != 0) {
             CRenderEngine::DrawColor(hDC, m_rcPaint, m_dwPushedBkColor);
-        } else if ((m_uButtonState & UISTATE_HOT) != 0 && m_dwHotBkColor != 0) {
+        } else if ((m_uButtonState & SKIN_STATE_HOT) != 0 && m_dwHotBkColor != 0) {
             CRenderEngine::DrawColor(hDC, m_rcPaint, m_dwHotBkColor);
         }
     }
@@ -175,10 +169,10 @@ void CButtonUI::PaintStatusImage(HDC hDC) {
     const CSkinString* foreImage = nullptr;
     if (!IsEnabled()) {
         image = &m_sDisabledImage;
-    } else if ((m_uButtonState & UISTATE_PUSHED) != 0) {
+    } else if ((m_uButtonState & SKIN_STATE_PUSHED) != 0) {
         image = &m_sPushedImage;
         foreImage = &m_sPushedForeImage;
-    } else if ((m_uButtonState & UISTATE_HOT) != 0) {
+    } else if ((m_uButtonState & SKIN_STATE_HOT) != 0) {
         image = &m_sHotImage;
         foreImage = &m_sHotForeImage;
     } else if (IsFocused()) {

@@ -21,7 +21,7 @@ LPCWSTR CContainerUI::GetClass() const {
 }
 
 LPVOID CContainerUI::GetInterface(LPCWSTR pstrName) {
-    if (pstrName && std::wcscmp(pstrName, DUI_CTR_INTERFACE_CONTAINER) == 0) {
+    if (pstrName && std::wcscmp(pstrName, SKIN_INTERFACE_CONTAINER) == 0) {
         return static_cast<IContainerUI*>(this);
     }
     if (pstrName && std::wcscmp(pstrName, L"Container") == 0) return this;

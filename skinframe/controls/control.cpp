@@ -393,12 +393,12 @@ void CControlUI::DoEvent(TEventUI& event) {
             return;
         case UIEVENT_TIMER:
             if (m_pManager)
-                m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
+                m_pManager->SendNotify(this, SKIN_NOTIFY_TIMER, event.wParam, event.lParam);
             return;
         case UIEVENT_CONTEXTMENU:
             if (IsContextMenuUsed()) {
                 if (m_pManager)
-                    m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+                    m_pManager->SendNotify(this, SKIN_NOTIFY_MENU, event.wParam, event.lParam);
                 return;
             }
             break;

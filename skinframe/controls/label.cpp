@@ -115,12 +115,15 @@ DWORD CLabelUI::ResolveTextColor(DWORD own) const {
 
 void CLabelUI::PaintText(HDC hDC) {
     if (m_sText.IsEmpty()) return;
+    DrawPaddedText(hDC, ResolveTextColor(IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor));
+}
+
+void CLabelUI::DrawPaddedText(HDC hDC, DWORD color) {
     RECT rc = m_rcItem;
     rc.left += m_rcTextPadding.left;
     rc.right -= m_rcTextPadding.right;
     rc.top += m_rcTextPadding.top;
     rc.bottom -= m_rcTextPadding.bottom;
-    const DWORD color = ResolveTextColor(IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor);
     CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), color, m_iFont, m_uTextStyle);
 }
 

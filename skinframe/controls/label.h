@@ -27,6 +27,8 @@ class CLabelUI : public CControlUI {
   protected:
     // The colour the text is drawn in now: the label's own, else the manager's default.
     DWORD ResolveTextColor(DWORD own) const;
+    // Draws the text in `color` inside the item rectangle less the text padding.
+    void DrawPaddedText(HDC hDC, DWORD color);
 
     DWORD m_dwTextColor = 0;
     DWORD m_dwDisabledTextColor = 0;

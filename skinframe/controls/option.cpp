@@ -46,9 +46,9 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     const bool changed = m_bSelected != bSelected;
     m_bSelected = bSelected;
     if (m_bSelected) {
-        m_uButtonState |= UISTATE_SELECTED;
+        m_uButtonState |= SKIN_STATE_SELECTED;
     } else {
-        m_uButtonState &= ~UISTATE_SELECTED;
+        m_uButtonState &= ~SKIN_STATE_SELECTED;
     }
     if (m_pManager && m_bSelected && !m_sGroupName.IsEmpty()) {
         const std::vector<CControlUI*>* group = m_pManager->GetOptionGroup(m_sGroupName.GetData());
@@ -65,7 +65,7 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
         }
     }
     if (changed && bTriggerEvent && m_pManager) {
-        m_pManager->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED);
+        m_pManager->SendNotify(this, SKIN_NOTIFY_SELECTCHANGED);
     }
     Invalidate();
 }
@@ -83,7 +83,7 @@ bool COptionUI::Activate() {
 void COptionUI::SetEnabled(bool bEnable) {
     CControlUI::SetEnabled(bEnable);
     // The selection survives disabling; only the transient states go.
-    m_uButtonState = m_bSelected ? UISTATE_SELECTED : 0;
+    m_uButtonState = m_bSelected ? SKIN_STATE_SELECTED : 0;
 }
 
 void COptionUI::SetAttribute(LPCWSTR pstrName, LPCWSTR pstrValue) {
@@ -111,7 +111,7 @@ void COptionUI::SetAttribute(LPCWSTR pstrName, LPCWSTR pstrValue) {
 void COptionUI::PaintStatusImage(HDC hDC) {
     if (m_bSelected) {
         if (m_dwSelectedBkColor != 0) CRenderEngine::DrawColor(hDC, m_rcPaint, m_dwSelectedBkColor);
-        const bool hot = (m_uButtonState & UISTATE_HOT) != 0;
+        const bool hot = (m_uButtonState & SKIN_STATE_HOT) != 0;
         const CSkinString& image =
             (hot && !m_sSelectedHotImage.IsEmpty()) ? m_sSelectedHotImage : m_sSelectedImage;
         if (image.IsEmpty() || !DrawImage(hDC, image.GetData())) CButtonUI::PaintStatusImage(hDC);
@@ -127,13 +127,7 @@ void COptionUI::PaintText(HDC hDC) {
         return;
     }
     if (m_sText.IsEmpty()) return;
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
-    CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), m_dwSelectedTextColor, m_iFont,
-                            m_uTextStyle);
+    DrawPaddedText(hDC, m_dwSelectedTextColor);
 }
 
 LPCWSTR CCheckBoxUI::GetClass() const {

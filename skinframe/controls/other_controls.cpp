@@ -114,7 +114,7 @@ bool CTabLayoutUI::SelectItem(int iIndex) {
     ShowOnly(iIndex);
     NeedParentUpdate();
     if (m_pManager) {
-        m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, static_cast<WPARAM>(m_iCurSel),
+        m_pManager->SendNotify(this, SKIN_NOTIFY_TABSELECT, static_cast<WPARAM>(m_iCurSel),
                                static_cast<LPARAM>(old));
     }
     return true;

@@ -1,6 +1,7 @@
 // Keyboard focus, activation of top-level windows and mouse capture.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,65 @@ TEST_F(FocusTest, ActivationMovesBetweenTopLevelWindowsInOrder) {
     EXPECT_EQ(activateOthers,
               (std::vector<LPARAM>{reinterpret_cast<LPARAM>(a_), reinterpret_cast<LPARAM>(b_)}));
     EXPECT_EQ(GetFocus(), a_);
+}
+
+TEST_F(FocusTest, ActivationEnteringOrLeavingTheThreadIsToldToEveryTopLevelWindow) {
+    // The active window's own messages in order; WM_ACTIVATEAPP in its place with its wParam,
+    // its recipients (in Z order, which this test leaves open) as a set.
+    struct Step {
+        HWND hwnd;
+        std::string msg;
+        WPARAM wParam;
+        bool operator==(const Step&) const = default;
+    };
+    using Steps = std::vector<Step>;
+    std::set<HWND> told;
+    auto steps = [&told] {
+        Steps out;
+        told.clear();
+        for (const auto& r :
+             msgrec::Log::Get().Of(nullptr, {WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE})) {
+            if (r.msg == WM_ACTIVATEAPP) {
+                told.insert(r.hwnd);
+                if (!out.empty() && out.back().msg == "WM_ACTIVATEAPP") continue;
+                out.push_back({nullptr, "WM_ACTIVATEAPP", r.wParam});
+            } else {
+                out.push_back({r.hwnd, msgrec::Name(r.msg), LOWORD(r.wParam)});
+            }
+        }
+        msgrec::Log::Get().Clear();
+        return out;
+    };
+    const std::set<HWND> both = {a_, b_};
+    // Between two windows of the thread activation stays inside it: nothing to tell.
+    SetActiveWindow(a_);
+    EXPECT_EQ(steps(), (Steps{{b_, "WM_NCACTIVATE", FALSE},
+                              {b_, "WM_ACTIVATE", WA_INACTIVE},
+                              {a_, "WM_NCACTIVATE", TRUE},
+                              {a_, "WM_ACTIVATE", WA_ACTIVE}}));
+    // Leaving: after the window's own deactivation, hidden windows included.
+    ShowWindow(b_, SW_HIDE);
+    steps();
+    SetActiveWindow(nullptr);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(steps(), (Steps{{a_, "WM_NCACTIVATE", FALSE},
+                              {a_, "WM_ACTIVATE", WA_INACTIVE},
+                              {nullptr, "WM_ACTIVATEAPP", FALSE}}));
+    EXPECT_EQ(told, both);
+    // Entering: before the new window's own activation.
+    SetActiveWindow(a_);
+    EXPECT_EQ(steps(), (Steps{{nullptr, "WM_ACTIVATEAPP", TRUE},
+                              {a_, "WM_NCACTIVATE", TRUE},
+                              {a_, "WM_ACTIVATE", WA_ACTIVE}}));
+    EXPECT_EQ(told, both);
+    // Destroying the last active window takes activation out of the thread.
+    DestroyWindow(b_);
+    EXPECT_EQ(steps(), Steps{});
+    DestroyWindow(a_);
+    EXPECT_EQ(steps(), (Steps{{a_, "WM_NCACTIVATE", FALSE},
+                              {a_, "WM_ACTIVATE", WA_INACTIVE},
+                              {nullptr, "WM_ACTIVATEAPP", FALSE}}));
+    EXPECT_EQ(told, std::set<HWND>{a_});
 }
 
 TEST_F(FocusTest, FocusingAChildActivatesItsTopLevelWindowFirst) {

@@ -18,7 +18,6 @@ using gdi_test::Opaque;
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr uint32_t kClear = 0;
 
 HFONT MakeFont(const wchar_t* face, LONG height, LONG weight = FW_NORMAL) {
     LOGFONTW lf{};

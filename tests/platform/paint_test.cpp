@@ -79,6 +79,35 @@ TEST_F(PaintTest, ShowingPaintsFrameAndErasesWithTheClassBrush) {
     EXPECT_EQ(whole.AlphaAt(150, 15), 255);
 }
 
+TEST_F(PaintTest, ShowingPaintsOnlyWhereThereIsSomethingToUpdate) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        int size;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"empty child", WS_CHILD | WS_VISIBLE, 0, {}},
+        {"empty bordered child", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, {}},
+        {"child", WS_CHILD | WS_VISIBLE, 10, {"WM_PAINT", "WM_ERASEBKGND"}},
+        // Only the frame is there, and it needs drawing.
+        {"bordered child without client area",
+         WS_CHILD | WS_VISIBLE | WS_BORDER,
+         2,
+         {"WM_PAINT", "WM_NCPAINT"}},
+    };
+    HWND parent = Make(L"RecPaint", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+    msgrec::Pump();
+    for (const auto& c : cases) {
+        msgrec::Log::Get().Clear();
+        HWND h = Make(L"RecPaint", c.style, 5, 5, c.size, c.size, parent);
+        msgrec::Pump();
+        EXPECT_EQ(msgrec::Log::Get().Names(h, {WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}), c.expected)
+            << c.name;
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(PaintTest, InvalidationAccumulatesAndEraseIsOnlyWhenAsked) {
     HWND h = Make(L"RecPaint", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
     msgrec::Pump();

@@ -64,26 +64,37 @@ TEST_F(WindowTest, ClassRegistrationRefusesDuplicatesAndSuperclassingCopiesThePr
 struct CreationCase {
     const char* name;
     DWORD style;
+    DWORD exStyle;
     bool child;
     Names expected;
+    Names parentHears;
 };
 
 TEST_F(WindowTest, CreationSendsTheDocumentedSequence) {
     const Names base = {"WM_NCCREATE", "WM_NCCALCSIZE", "WM_CREATE", "WM_SIZE", "WM_MOVE"};
     Names overlapped = base;
     overlapped.insert(overlapped.begin(), "WM_GETMINMAXINFO");
+    const Names told = {"WM_PARENTNOTIFY"};
     const CreationCase cases[] = {
-        {"overlapped", WS_OVERLAPPEDWINDOW, false, overlapped},
-        {"popup", WS_POPUP, false, base},
-        {"resizable popup", WS_POPUP | WS_THICKFRAME, false, overlapped},
-        {"child", WS_CHILD, true, base},
+        {"overlapped", WS_OVERLAPPEDWINDOW, 0, false, overlapped, {}},
+        {"popup", WS_POPUP, 0, false, base, {}},
+        {"resizable popup", WS_POPUP | WS_THICKFRAME, 0, false, overlapped, {}},
+        {"child", WS_CHILD, 0, true, base, told},
+        {"child that keeps quiet", WS_CHILD, WS_EX_NOPARENTNOTIFY, true, base, {}},
     };
     HWND parent = Make(WS_POPUP);
     for (const auto& c : cases) {
         msgrec::Log::Get().Clear();
-        HWND h = Make(c.style, c.child ? parent : nullptr);
+        HWND h = Make(c.style, c.child ? parent : nullptr, 10, 20, 200, 100, nullptr, c.exStyle);
         ASSERT_NE(h, nullptr) << c.name;
         EXPECT_EQ(msgrec::Log::Get().Names(h), c.expected) << c.name;
+        const auto heard = msgrec::Log::Get().Of(parent);
+        EXPECT_EQ(msgrec::Log::Get().Names(parent), c.parentHears) << c.name;
+        if (!c.parentHears.empty()) {
+            // The event and the child's id in wParam, the child itself in lParam.
+            EXPECT_EQ(heard.front().wParam, MAKEWPARAM(WM_CREATE, 0)) << c.name;
+            EXPECT_EQ(heard.front().lParam, reinterpret_cast<LPARAM>(h)) << c.name;
+        }
     }
 }
 
@@ -181,6 +192,58 @@ TEST_F(WindowTest, DestructionGoesParentFirstAndEndsWithNcDestroy) {
     EXPECT_EQ(SendMessageW(nullptr, WM_USER, 1, 2), 0);
     EXPECT_FALSE(PostMessageW(top, WM_USER, 0, 0));
     EXPECT_FALSE(DestroyWindow(top));
+}
+
+struct DestructionCase {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    bool child;
+    bool parentHears;
+    bool hidden;  // a visible window is hidden first, with the usual position messages
+};
+
+TEST_F(WindowTest, DestructionHidesVisibleWindowsAndTellsTheParent) {
+    const DestructionCase cases[] = {
+        {"visible child", WS_CHILD | WS_VISIBLE, 0, true, true, true},
+        {"hidden child", WS_CHILD, 0, true, true, false},
+        {"child that keeps quiet", WS_CHILD | WS_VISIBLE, WS_EX_NOPARENTNOTIFY, true, false, true},
+        {"visible popup", WS_POPUP | WS_VISIBLE, 0, false, false, true},
+        {"hidden popup", WS_POPUP, 0, false, false, false},
+    };
+    HWND parent = Make(WS_POPUP | WS_VISIBLE);
+    for (const auto& c : cases) {
+        HWND h = Make(c.style, c.child ? parent : nullptr, 0, 0, 30, 30, nullptr, c.exStyle);
+        msgrec::Pump();
+        msgrec::Log::Get().Clear();
+        UINT hideFlags = 0;
+        msgrec::SetHandler(h, [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+            if (m == WM_WINDOWPOSCHANGED) hideFlags = reinterpret_cast<WINDOWPOS*>(l)->flags;
+            return std::nullopt;
+        });
+        ASSERT_TRUE(DestroyWindow(h)) << c.name;
+        std::vector<std::pair<HWND, std::string>> expected;
+        if (c.parentHears) expected.emplace_back(parent, "WM_PARENTNOTIFY");
+        if (c.hidden) {
+            expected.emplace_back(h, "WM_WINDOWPOSCHANGING");
+            expected.emplace_back(h, "WM_WINDOWPOSCHANGED");
+        }
+        expected.emplace_back(h, "WM_DESTROY");
+        expected.emplace_back(h, "WM_NCDESTROY");
+        EXPECT_EQ(msgrec::Log::Get().Sequence({WM_PARENTNOTIFY, WM_WINDOWPOSCHANGING,
+                                               WM_WINDOWPOSCHANGED, WM_DESTROY, WM_NCDESTROY}),
+                  expected)
+            << c.name;
+        if (c.hidden) {
+            EXPECT_TRUE(hideFlags & SWP_HIDEWINDOW) << c.name;
+        }
+        if (c.parentHears) {
+            const auto told = msgrec::Log::Get().Of(parent, {WM_PARENTNOTIFY});
+            ASSERT_EQ(told.size(), 1u) << c.name;
+            EXPECT_EQ(told[0].wParam, MAKEWPARAM(WM_DESTROY, 0)) << c.name;
+            EXPECT_EQ(told[0].lParam, reinterpret_cast<LPARAM>(h)) << c.name;
+        }
+    }
 }
 
 TEST_F(WindowTest, CloseDestroysByDefaultAndSysCloseBecomesClose) {

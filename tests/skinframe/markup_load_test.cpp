@@ -51,10 +51,10 @@ TEST(MarkupLoad, ReadsEveryEncodingIntoTheSameTree) {
         std::string bytes;
         int encoding;
     } cases[] = {
-        {"utf-8", kUtf8, XMLFILE_ENCODING_UTF8},
-        {"utf-8 with mark", "\xEF\xBB\xBF" + kUtf8, XMLFILE_ENCODING_UTF8},
-        {"ansi", kUtf8, XMLFILE_ENCODING_ASNI},
-        {"utf-16le", Utf16(u"<W t=\"\u4e2d\U0001F600\"/>", false), XMLFILE_ENCODING_UNICODE},
+        {"utf-8", kUtf8, SKIN_ENCODING_UTF8},
+        {"utf-8 with mark", "\xEF\xBB\xBF" + kUtf8, SKIN_ENCODING_UTF8},
+        {"ansi", kUtf8, SKIN_ENCODING_ANSI},
+        {"utf-16le", Utf16(u"<W t=\"\u4e2d\U0001F600\"/>", false), SKIN_ENCODING_UTF16},
         {"utf-16be", Utf16(u"<W t=\"\u4e2d\U0001F600\"/>", true), 7},
         {"utf-16 odd byte", Utf16(u"<W t=\"\u4e2d\U0001F600\"/>", false) + "x", 1},
     };
@@ -71,7 +71,7 @@ TEST(MarkupLoad, RejectsUtf16WithoutAMarkAndMendsLoneSurrogates) {
     for (const std::string& bytes :
          {std::string(), std::string("\xFF"), std::string("<\0W\0", 4)}) {
         CMarkup markup;
-        EXPECT_FALSE(markup.LoadFromMem(Bytes(bytes), bytes.size(), XMLFILE_ENCODING_UNICODE));
+        EXPECT_FALSE(markup.LoadFromMem(Bytes(bytes), bytes.size(), SKIN_ENCODING_UTF16));
         EXPECT_EQ(Message(markup), L"Missing byte-order mark");
         EXPECT_FALSE(markup.IsValid());
     }

@@ -124,7 +124,7 @@ TEST_F(Dispatch, ClickSendsDownUpAndClickAndMovesTheFocus) {
     EXPECT_EQ(down.sender, left);
     EXPECT_EQ(down.pt.x, 75);
     EXPECT_EQ(down.pt.y, 60);
-    EXPECT_EQ(down.keyState & UISTATE_LBUTTON, UISTATE_LBUTTON);
+    EXPECT_EQ(down.keyState & SKIN_KEYSTATE_LBUTTON, SKIN_KEYSTATE_LBUTTON);
     EXPECT_NE(left->Last(UIEVENT_BUTTONUP), nullptr);
     EXPECT_TRUE(notes.Saw(L"setfocus:left"));
     EXPECT_TRUE(notes.Saw(L"click:left"));
@@ -359,12 +359,12 @@ TEST_F(Dispatch, KeyStateWordsFollowTheKeyboardAndButtons) {
         WORD expected;
     } const cases[] = {
         {"nothing", {}, 0, 0, 0},
-        {"ctrl", {VK_CONTROL}, 0, 0, UISTATE_CONTROL},
-        {"shift", {VK_SHIFT}, 0, 0, UISTATE_SHIFT},
-        {"alt", {VK_MENU}, 0, 0, UISTATE_ALT},
-        {"ctrl_shift", {VK_CONTROL, VK_SHIFT}, 0, 0, UISTATE_CONTROL | UISTATE_SHIFT},
-        {"left_button", {}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, UISTATE_LBUTTON},
-        {"right_button", {}, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, UISTATE_RBUTTON},
+        {"ctrl", {VK_CONTROL}, 0, 0, SKIN_KEYSTATE_CONTROL},
+        {"shift", {VK_SHIFT}, 0, 0, SKIN_KEYSTATE_SHIFT},
+        {"alt", {VK_MENU}, 0, 0, SKIN_KEYSTATE_ALT},
+        {"ctrl_shift", {VK_CONTROL, VK_SHIFT}, 0, 0, SKIN_KEYSTATE_CONTROL | SKIN_KEYSTATE_SHIFT},
+        {"left_button", {}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, SKIN_KEYSTATE_LBUTTON},
+        {"right_button", {}, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, SKIN_KEYSTATE_RBUTTON},
     };
     ::SetFocus(window.hwnd);
     for (const auto& c : cases) {

@@ -122,7 +122,7 @@ TEST(SkinString, FormatsWithWindowsWideConventionsAndStaysBounded) {
     const std::wstring big(5000, L'q');  // beyond the first buffer: grows
     EXPECT_EQ(s.Format(L"<%s>", big.c_str()), 5002);
 
-    const std::wstring huge(CSkinString::MAX_FORMAT_LENGTH + 1, L'q');
+    const std::wstring huge(CSkinString::kMaxFormatLength + 1, L'q');
     EXPECT_EQ(s.Format(L"%s", huge.c_str()), -1);
     EXPECT_TRUE(s.IsEmpty());
 }

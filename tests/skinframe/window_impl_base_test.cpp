@@ -374,7 +374,7 @@ TEST_F(WindowImplBaseTest, AltF4AndTheCloseCommandCloseAtOnceTheCloseButtonByAPo
          },
          false, 0},
         {"a click on closebtn",
-         [](SkinWnd& w) { w.GetPaintManager().SendNotify(w.Find(L"closebtn"), DUI_MSGTYPE_CLICK); },
+         [](SkinWnd& w) { w.GetPaintManager().SendNotify(w.Find(L"closebtn"), SKIN_NOTIFY_CLICK); },
          false, 1},
     };
     for (const CloseCase& c : cases) {
@@ -466,7 +466,7 @@ TEST_F(WindowImplBaseTest, ClicksOnTheWindowButtonsMinimiseMaximiseAndRestore) {
         if (c.sender) {
             ASSERT_NE(sender, nullptr);
         }
-        wnd.GetPaintManager().SendNotify(sender, DUI_MSGTYPE_CLICK);
+        wnd.GetPaintManager().SendNotify(sender, SKIN_NOTIFY_CLICK);
         EXPECT_EQ(::IsIconic(hwnd) != FALSE, c.iconic);
         EXPECT_EQ(::IsZoomed(hwnd) != FALSE, c.zoomed);
         // The derived class's OnClick is the one the map calls.
@@ -519,7 +519,7 @@ TEST_F(WindowImplBaseTest, ANotificationForAVirtualWindowGoesThereWhenOneIsRegis
     struct SubPump : CNotifyPump {
         static const SKIN_MSGMAP* GetThisMessageMap() {
             static const SKIN_MSGMAP_ENTRY entries[] = {
-                SkinNotifyEntry<&SubPump::OnClick>(DUI_MSGTYPE_CLICK, L""),
+                SkinNotifyEntry<&SubPump::OnClick>(SKIN_NOTIFY_CLICK, L""),
                 SkinEndEntry(),
             };
             static const SKIN_MSGMAP map = {&CNotifyPump::GetThisMessageMap, entries};
@@ -538,7 +538,7 @@ TEST_F(WindowImplBaseTest, ANotificationForAVirtualWindowGoesThereWhenOneIsRegis
         if (registered) {
             ASSERT_TRUE(wnd.AddVirtualWnd(L"sub", &sub));
         }
-        wnd.GetPaintManager().SendNotify(wnd.Find(L"b"), DUI_MSGTYPE_CLICK);
+        wnd.GetPaintManager().SendNotify(wnd.Find(L"b"), SKIN_NOTIFY_CLICK);
         EXPECT_EQ(sub.clicks, registered ? 1 : 0);
         EXPECT_EQ(wnd.clicks.size(), registered ? 0u : 1u);
     }

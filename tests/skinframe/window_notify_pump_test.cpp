@@ -24,8 +24,8 @@ class BasePump : public CNotifyPump {
 
 const SKIN_MSGMAP* BasePump::GetThisMessageMap() {
     static const SKIN_MSGMAP_ENTRY entries[] = {
-        SkinNotifyEntry<&BasePump::OnBaseTimer>(DUI_MSGTYPE_TIMER, L""),
-        SkinNotifyEntry<&BasePump::OnBaseHelp>(DUI_MSGTYPE_CLICK, L"help"),
+        SkinNotifyEntry<&BasePump::OnBaseTimer>(SKIN_NOTIFY_TIMER, L""),
+        SkinNotifyEntry<&BasePump::OnBaseHelp>(SKIN_NOTIFY_CLICK, L"help"),
         SkinNotifyEntry<&BasePump::OnBaseBad>(L"bad", L""),
         SkinEndEntry(),
     };
@@ -65,10 +65,10 @@ SKIN_MSGMAP_ENTRY WithKind(SKIN_MSGMAP_ENTRY entry, UINT kind) {
 
 const SKIN_MSGMAP* Pump::GetThisMessageMap() {
     static const SKIN_MSGMAP_ENTRY entries[] = {
-        SkinNotifyEntry<&Pump::OnAnyClickFirst>(DUI_MSGTYPE_CLICK, L""),
-        SkinNotifyEntry<&Pump::OnOk>(DUI_MSGTYPE_CLICK, L"ok"),
-        SkinNotifyEntry<&Pump::OnAnyClickLast>(DUI_MSGTYPE_CLICK, L""),
-        SkinParamEntry<&Pump::OnValue>(DUI_MSGTYPE_VALUECHANGED, L""),
+        SkinNotifyEntry<&Pump::OnAnyClickFirst>(SKIN_NOTIFY_CLICK, L""),
+        SkinNotifyEntry<&Pump::OnOk>(SKIN_NOTIFY_CLICK, L"ok"),
+        SkinNotifyEntry<&Pump::OnAnyClickLast>(SKIN_NOTIFY_CLICK, L""),
+        SkinParamEntry<&Pump::OnValue>(SKIN_NOTIFY_VALUECHANGED, L""),
         // A kind no handler has ends the search, whatever the base map holds.
         WithKind(SkinNotifyEntry<&Pump::OnAnyClickFirst>(L"bad", L""), 7),
         SkinEndEntry(),
