@@ -1,5 +1,6 @@
 #include "e2e/desktop_sandbox.h"
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -38,6 +39,15 @@ std::string Errno(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// The build folders of the tool and of the stand-in host, opened before the private /tmp is
+// mounted: the build tree itself may lie under /tmp, and stays reachable through these.
+int g_toolBuildFolder = -1;
+int g_hostBuildFolder = -1;
+
+std::string ReachedThrough(int folder) {
+    return "/proc/self/fd/" + std::to_string(folder);
+}
+
 bool LoopbackUp() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -74,6 +84,14 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
         *why = Errno("cannot bring up the private loopback interface");
         return false;
     }
+    namespace fs = std::filesystem;
+    const std::string hostFolder = fs::path(TOOLS_HOST).parent_path().string();
+    g_toolBuildFolder = open(IEFIX_TOOL_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_hostBuildFolder = open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_toolBuildFolder < 0 || g_hostBuildFolder < 0) {
+        *why = Errno("cannot open the build folders");
+        return false;
+    }
     // Xvfb's sockets and lock, the tool's copy and the hosts copy all live here.
     if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
         *why = Errno("cannot mount a private /tmp");
@@ -97,12 +115,17 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
         return;
     }
 
-    // The tool beside its skin and page, in a folder of its own.
+    // The tool beside its skin and page, in a folder of its own, and the stand-in host.
     toolFolder_ = "/tmp/tool/";
     std::error_code error;
     fs::create_directories(toolFolder_, error);
-    const fs::path build = IEFIX_TOOL_BUILD_DIR;
+    const fs::path build = ReachedThrough(g_toolBuildFolder);
+    const std::string hostName = fs::path(TOOLS_HOST).filename().string();
+    hostProgram_ = toolFolder_ + hostName;
     fs::copy_file(build / IEFIX_EXECUTABLE_NAME, toolFolder_ + IEFIX_EXECUTABLE_NAME, error);
+    if (!error) {
+        fs::copy_file(fs::path(ReachedThrough(g_hostBuildFolder)) / hostName, hostProgram_, error);
+    }
     for (const char* folder : {"skin", "tpl"}) {
         if (!error)
             fs::copy(build / folder, toolFolder_ + folder, fs::copy_options::recursive, error);
@@ -137,7 +160,7 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
     if (options.hostApplication) {
         // The desktop user's application: not root.
         SpawnedProcess::Options host{
-            {TOOLS_HOST}, SandboxEnvironment(display(), openerFolder_), true, true};
+            {hostProgram_}, SandboxEnvironment(display(), openerFolder_), true, true};
         host_ = std::make_unique<SpawnedProcess>(host);
         if (host_->ReadLine() != "ready") {
             problem_ = "the stand-in host application did not start";

@@ -47,6 +47,7 @@ class DesktopSandbox {
   private:
     std::string problem_;
     std::string toolFolder_;
+    std::string hostProgram_;
     std::string openerFolder_;
     std::string hostsBefore_;
     std::unique_ptr<Xvfb> xvfb_;

@@ -40,6 +40,9 @@ SpawnedProcess::SpawnedProcess(const Options& options) {
     int out[2] = {-1, -1};
     if (options.captureStdout && pipe2(out, O_CLOEXEC) != 0) return;
     int devNull = options.discardStderr ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    // Opened while still privileged: a program run as "nobody" may lie in a build tree that
+    // user cannot reach (a checkout under /root).
+    int program = open(argv[0], O_PATH | O_CLOEXEC);
     pid_ = fork();
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to execve.
@@ -51,9 +54,12 @@ SpawnedProcess::SpawnedProcess(const Options& options) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (out[1] >= 0) dup2(out[1], 1);
         if (devNull >= 0) dup2(devNull, 2);
+        if (program >= 0) fexecve(program, argv.data(), envp.data());
+        // A script cannot run from a descriptor closed at exec; its path still can.
         execve(argv[0], argv.data(), envp.data());
         _exit(121);
     }
+    if (program >= 0) close(program);
     if (out[1] >= 0) close(out[1]);
     if (devNull >= 0) close(devNull);
     out_ = out[0];
