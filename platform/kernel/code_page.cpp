@@ -238,17 +238,27 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH src, int srcBytes, LPW
     }
     size_t inBytes = srcBytes == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcBytes);
     if (IsUtf8(codePage)) {
+        // A failed conversion leaves the destination as it was. Each byte gives at most one
+        // character, so a destination that large takes the result in one pass; otherwise (and
+        // when a bad byte must fail the call) the result is measured before it is written.
         const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-        const long long chars =
-            Utf8ToWide(bytes, bytes + inBytes, (flags & MB_ERR_INVALID_CHARS) != 0, dst,
-                       static_cast<size_t>(dstChars));
-        if (chars < 0) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-            return 0;
-        }
-        if (dstChars != 0 && chars > dstChars) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
+        const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+        const size_t room = static_cast<size_t>(dstChars);
+        long long chars = 0;
+        if (room != 0 && !strict && inBytes <= room) {
+            chars = Utf8ToWide(bytes, bytes + inBytes, false, dst, room);
+        } else {
+            chars = Utf8ToWide(bytes, bytes + inBytes, strict, nullptr, 0);
+            if (chars < 0) {
+                SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+                return 0;
+            }
+            if (room == 0) return static_cast<int>(chars);
+            if (chars > dstChars) {
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return 0;
+            }
+            Utf8ToWide(bytes, bytes + inBytes, false, dst, room);
         }
         return static_cast<int>(chars);
     }
@@ -285,12 +295,19 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWCH src, int srcChars
     }
     size_t inChars = srcChars == -1 ? std::wcslen(src) + 1 : static_cast<size_t>(srcChars);
     if (IsUtf8(codePage)) {
+        // As above: measured first unless the destination holds four bytes a character.
         bool replaced = false;
-        const size_t bytes = WideToUtf8(src, src + inChars, defaultChar ? defaultChar[0] : '?', dst,
-                                        static_cast<size_t>(dstBytes), replaced);
+        const char replacement = defaultChar ? defaultChar[0] : '?';
+        const size_t room = static_cast<size_t>(dstBytes);
+        size_t bytes = 0;
+        if (room != 0 && inChars <= room / 4) {
+            bytes = WideToUtf8(src, src + inChars, replacement, dst, room, replaced);
+        } else {
+            bytes = WideToUtf8(src, src + inChars, replacement, nullptr, 0, replaced);
+            if (bytes <= room) WideToUtf8(src, src + inChars, replacement, dst, room, replaced);
+        }
         if (usedDefaultChar != nullptr) *usedDefaultChar = replaced ? TRUE : FALSE;
-        if (bytes > static_cast<size_t>(INT_MAX) ||
-            (dstBytes != 0 && bytes > static_cast<size_t>(dstBytes))) {
+        if (bytes > static_cast<size_t>(INT_MAX) || (room != 0 && bytes > room)) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
         }

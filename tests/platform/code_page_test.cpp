@@ -153,6 +153,14 @@ TEST(CodePage, Utf8DestinationsMustHoldTheWholeResult) {
     // A bad byte is reported before a short buffer, as the whole input is looked at first.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "abc\xFF", 4, wide, 1), 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    // A failed conversion leaves the destination as it was.
+    wchar_t kept[2] = {L'k', L'k'};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, kept, 2), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, kept, 2), 0);
+    EXPECT_EQ(std::wstring(kept, 2), L"kk");
+    char keptNarrow[2] = {'k', 'k'};
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"abc", 3, keptNarrow, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(keptNarrow, 2), "kk");
     // A zero byte inside is a character like any other.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\0b", 3, wide, 4), 3);
     EXPECT_EQ(wide[1], L'\0');
