@@ -55,6 +55,13 @@ const TextChangeCase kCases[] = {
     {"text beside a table, in a custom element",
      "<table><tr><td>1</td><td>2</td></tr></table><my-clock id=o>outside</my-clock>",
      L"document.getElementById('o').textContent = 'changed outside'"},
+    {"more changed elements than are tracked one by one",
+     "<div id=m><span>0</span> <span>1</span> <span>2</span> <span>3</span> <span>4</span> "
+     "<span>5</span> <span>6</span> <span>7</span> <span>8</span> <span>9</span> <span>a</span> "
+     "<span>b</span> <span>c</span> <span>d</span> <span>e</span> <span>f</span> <span>g</span> "
+     "<span>h</span> <span>i</span> <span>j</span></div>",
+     L"var s = document.getElementById('m').getElementsByTagName('span');"
+     L"for (var i = 0; i < s.length; i++) s[i].textContent = 'w' + i;"},
     {"text and a class changed together", "<p id=a>one</p><p>two</p>",
      L"var a = document.getElementById('a'); a.textContent = 'three'; a.className = 'big'"},
     {"changed element then removed", "<p id=a>one</p><p id=b2>two</p>",
