@@ -62,6 +62,8 @@ const TextChangeCase kCases[] = {
      "<span>h</span> <span>i</span> <span>j</span></div>",
      L"var s = document.getElementById('m').getElementsByTagName('span');"
      L"for (var i = 0; i < s.length; i++) s[i].textContent = 'w' + i;"},
+    {"text with a NUL character", "<p id=a>one</p><p>two</p>",
+     L"document.getElementById('a').textContent = 'on\\u0000e'"},
     {"text and a class changed together", "<p id=a>one</p><p>two</p>",
      L"var a = document.getElementById('a'); a.textContent = 'three'; a.className = 'big'"},
     {"changed element then removed", "<p id=a>one</p><p id=b2>two</p>",
