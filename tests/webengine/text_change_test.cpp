@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "tests/webengine/view_fixture.h"
 #include "webengine/text_util.h"
@@ -22,6 +21,8 @@ struct TextChangeCase {
     // Where the pointer rests while the page changes; none when negative.
     int pointerX = -1;
     int pointerY = -1;
+    // How often the change is made, with a frame drawn after each.
+    int rounds = 1;
 };
 
 const char kHead[] =
@@ -34,6 +35,10 @@ const char kHead[] =
 const TextChangeCase kCases[] = {
     {"clock", "<div id=c class=big>00:00:00</div><ul><li>one</li><li>two</li></ul>",
      L"document.getElementById('c').textContent = '12:34:56'"},
+    {"a clock that ticks, with a list after it", "<div id=c>tick 0</div><ol><li>a</li></ol>",
+     L"window.n = (window.n || 0) + 1;"
+     L"document.getElementById('c').textContent = 'tick ' + new Array(n * 4).join('ab ')",
+     -1, -1, 3},
     {"text data that wraps and pushes what follows down",
      "<div id=w><span id=s>short</span> tail</div><p>below</p>",
      L"document.getElementById('s').firstChild.data = 'a much longer text that wraps "
@@ -102,8 +107,10 @@ TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         OpenHtml(std::string(kHead) + c.body + "</body></html>", kWidth, kHeight);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
-        view->runJS(c.change);
-        view->tick();
+        for (int round = 0; round < c.rounds; ++round) {
+            view->runJS(c.change);
+            view->tick();
+        }
         std::string changed = Frame(view, (shot + "_changed.png").c_str());
         std::wstring result = Eval(L"document.documentElement.outerHTML");
 
