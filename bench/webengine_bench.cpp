@@ -341,7 +341,8 @@ std::string WriteListPage() {
     return path;
 }
 
-void BM_DomChangeOn8000Items(benchmark::State& state) {
+// Runs one script change per iteration on the list page and lays the page out again.
+void RunListPageChanges(benchmark::State& state, const wchar_t* changeTarget) {
     std::string path = WriteListPage();
     std::wstring wide(path.begin(), path.end());
     wvWebView* view = wvCreateWebView();
@@ -352,14 +353,25 @@ void BM_DomChangeOn8000Items(benchmark::State& state) {
     view->tick();
     int second = 0;
     for (auto _ : state) {
-        std::wstring script = L"document.getElementById('clock').textContent = '12:00:" +
-                              std::to_wstring(second++ % 60) + L"'";
+        std::wstring script = std::wstring(L"document.getElementById('clock').") + changeTarget +
+                              L" = '12:00:" + std::to_wstring(second++ % 60) + L"'";
         view->runJS(script.c_str());
         view->tick();
     }
     wvDestroyWebView(view);
 }
+
+// The clock's text: the change is put into the existing layout.
+void BM_DomChangeOn8000Items(benchmark::State& state) {
+    RunListPageChanges(state, L"textContent");
+}
 BENCHMARK(BM_DomChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The clock's class: the page is laid out afresh.
+void BM_ClassChangeOn8000Items(benchmark::State& state) {
+    RunListPageChanges(state, L"className");
+}
+BENCHMARK(BM_ClassChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // About 1 MB of ordinary markup: sections of headings, paragraphs, lists and tables.
 std::string WriteLargePage() {

@@ -44,7 +44,7 @@ Node::~Node() {
 void Node::setData(std::string data) {
     if (data == data_) return;
     data_ = std::move(data);
-    doc_->touch();
+    doc_->contentChanged(parent_);
 }
 
 const std::string* Node::attribute(std::string_view name) const {
@@ -174,7 +174,7 @@ bool Node::insertBefore(const Ptr& child, Node* reference, std::string* error) {
     }
     children_.insert(at, keep);
     keep->parent_ = this;
-    doc_->touch();
+    doc_->contentChanged(this);
     return true;
 }
 
@@ -184,7 +184,7 @@ Node::Ptr Node::removeChild(Node* child) {
             Ptr keep = *it;
             children_.erase(it);
             keep->parent_ = nullptr;
-            doc_->touch();
+            doc_->contentChanged(this);
             return keep;
         }
     }
@@ -196,7 +196,7 @@ void Node::removeAllChildren() {
     std::vector<Ptr> gone;
     gone.swap(children_);
     for (auto& child : gone) child->parent_ = nullptr;
-    doc_->touch();
+    doc_->contentChanged(this);
 }
 
 bool Node::contains(const Node* other) const {
@@ -248,6 +248,19 @@ Document::~Document() {
 Node::Ptr Document::make(NodeType type, std::string_view nameOrData) {
     if (nodeCount_ >= kMaxNodes) return nullptr;
     return std::make_shared<Node>(this, type, std::string(nameOrData));
+}
+
+void Document::contentChanged(Node* parent) {
+    ++version_;
+    if (parent == nullptr || changes_.everything) return;
+    for (const auto& changed : changes_.contentOf) {
+        if (changed.lock().get() == parent) return;
+    }
+    if (changes_.contentOf.size() >= kMaxTrackedChanges) {
+        touch();
+        return;
+    }
+    changes_.contentOf.push_back(parent->ptr());
 }
 
 Node::Ptr Document::CreateElement(std::string_view tag) {

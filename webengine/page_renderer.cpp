@@ -1,5 +1,8 @@
 #include "webengine/page_renderer.h"
 
+#include <litehtml.h>
+#include <litehtml/el_space.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -51,6 +54,41 @@ bool IsStyleSheetLink(const Node& el) {
            lower.find("alternate") == std::string::npos;
 }
 
+// Elements whose text layout reads differently from ordinary text, or whose content layout
+// does not show; a change of their text rebuilds the page.
+bool HasSpecialText(const Node& el) {
+    static const char* const kTags[] = {"script",   "style",     "xmp",      "iframe", "noembed",
+                                        "noframes", "plaintext", "textarea", "title",  "option",
+                                        "select",   "template",  "noscript", "svg",    "math"};
+    for (const char* t : kTags) {
+        if (el.tag() == t) return true;
+    }
+    // The tag is written into markup again, so it has to read as a plain tag name.
+    const std::string& tag = el.tag();
+    if (IsVoidElement(tag) || tag.empty() || tag.size() > 32 || tag[0] < 'a' || tag[0] > 'z') {
+        return true;
+    }
+    for (char c : tag) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return true;
+    }
+    return false;
+}
+
+bool InSpecialText(const Node& el) {
+    for (const Node* up = &el; up != nullptr && up->isElement(); up = up->parent()) {
+        if (HasSpecialText(*up)) return true;
+    }
+    return false;
+}
+
+bool IsLayoutText(const litehtml::element::ptr& el) {
+    return el && dynamic_cast<litehtml::el_text*>(el.get()) != nullptr;
+}
+
+bool IsLayoutWord(const litehtml::element::ptr& el) {
+    return IsLayoutText(el) && dynamic_cast<litehtml::el_space*>(el.get()) == nullptr;
+}
+
 uint64_t NodeIdOf(const litehtml::element::ptr& el) {
     for (litehtml::element::ptr e = el; e; e = e->parent()) {
         const char* id = e->get_attr(kNodeIdAttribute);
@@ -90,6 +128,85 @@ void PageRenderer::rebuild(const Document& doc) {
     createDocument(doc);
     if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
+}
+
+bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes& changes) {
+    if (!doc_ || !doc_->root() || changes.everything || !flattenedTables_.empty()) return false;
+    for (const auto& changed : changes.contentOf) {
+        Node::Ptr element = changed.lock();
+        // A node that left the page changed nothing on it; its leaving was noted at its parent.
+        if (!element || !element->isConnected()) continue;
+        if (!replaceText(doc, *element)) return false;
+    }
+    // More or fewer words can move the page over or under the budget for nested tables.
+    return allowedTableNesting() >= deepestTable_;
+}
+
+// The new text of the element is parsed by litehtml inside a stand-in of the same tag, so that
+// words, spaces and entities come out as they do in a whole page; the words then replace the
+// element's old ones and take their style from it. Only an element that held words and holds
+// words again qualifies: its own style and that of everything around it stay as they were.
+bool PageRenderer::replaceText(const Document& doc, const Node& element) {
+    Node* body = doc.body();
+    if (!element.isElement() || body == nullptr || &element == body || !body->contains(&element) ||
+        InSpecialText(element)) {
+        return false;
+    }
+    std::string text;
+    for (const auto& child : element.children()) {
+        if (child->type() == NodeType::Comment) continue;
+        if (child->type() != NodeType::Text) return false;
+        AppendEscapedText(text, child->data());
+    }
+    if (text.empty()) return false;
+
+    auto found = byNode_.find(element.id());
+    if (found == byNode_.end()) return false;
+    litehtml::element::ptr target = found->second;
+    size_t oldCount = target->get_children_count();
+    bool hadWord = false;
+    for (size_t i = 0; i < oldCount; ++i) {
+        litehtml::element::ptr child = target->get_child(static_cast<int>(i));
+        if (!IsLayoutText(child)) return false;
+        hadWord = hadWord || IsLayoutWord(child);
+    }
+    if (!hadWord) return false;
+    for (litehtml::element::ptr up = target; up; up = up->parent()) {
+        if (IsTableDisplay(up->get_display())) return false;
+    }
+
+    std::string markup = "<body><" + element.tag() + ">" + text + "</" + element.tag() + ">";
+    doc_->append_children_from_utf8(*target, markup.c_str());
+    if (target->get_children_count() != oldCount + 1) return false;
+    litehtml::element::ptr scratch = target->get_child(static_cast<int>(oldCount));
+    target->removeChild(scratch);
+    // The parse gives html > head, body > the stand-in; anything else is left to a rebuild.
+    litehtml::element::ptr standIn;
+    if (scratch && scratch->get_children_count() == 2) {
+        litehtml::element::ptr scratchBody = scratch->get_child(1);
+        if (scratchBody && scratchBody->get_children_count() == 1) {
+            standIn = scratchBody->get_child(0);
+        }
+    }
+    if (!standIn || element.tag() != standIn->get_tagName()) return false;
+    std::vector<litehtml::element::ptr> words;
+    bool hasWord = false;
+    for (size_t i = 0; i < standIn->get_children_count(); ++i) {
+        words.push_back(standIn->get_child(static_cast<int>(i)));
+        if (!IsLayoutText(words.back())) return false;
+        hasWord = hasWord || IsLayoutWord(words.back());
+    }
+    if (!hasWord) return false;
+
+    while (target->get_children_count() > 0) target->removeChild(target->get_child(0));
+    for (const litehtml::element::ptr& word : words) {
+        standIn->removeChild(word);
+        target->appendChild(word);
+        word->parse_styles();
+    }
+    layoutElements_ = layoutElements_ + words.size() - oldCount;
+    elementsPerTableLevel_[0] += static_cast<int>(words.size()) - static_cast<int>(oldCount);
+    return true;
 }
 
 void PageRenderer::createDocument(const Document& doc) {
@@ -135,27 +252,29 @@ void PageRenderer::filterStyleSheets(const Document& doc) {
 // budget, tables from the innermost level outwards are handed over as blocks until it fits.
 // True when some are, and the page is to be handed over again.
 bool PageRenderer::findDeepTables() {
+    elementsPerTableLevel_.assign(kMaxTableNesting + 2, 0);
+    layoutElements_ = 0;
+    deepestTable_ = 0;
     if (!doc_ || !doc_->root()) return false;
     struct Item {
         litehtml::element::ptr el;
         int tables;
         int depth;
     };
-    std::vector<int> perLevel(kMaxTableNesting + 2, 0);
     std::vector<std::pair<int, uint64_t>> tableBoxes;  // (nesting, node id)
-    size_t elements = 0;
     std::vector<Item> stack{{doc_->root(), 0, 0}};
     while (!stack.empty()) {
         Item item = std::move(stack.back());
         stack.pop_back();
-        ++elements;
+        ++layoutElements_;
         litehtml::style_display display = item.el->get_display();
         int tables = item.tables + (display == litehtml::display_table ||
                                     display == litehtml::display_inline_table);
-        ++perLevel[std::min(tables, kMaxTableNesting + 1)];
+        ++elementsPerTableLevel_[std::min(tables, kMaxTableNesting + 1)];
         if (tables > 0 && IsTableDisplay(display)) {
             const char* id = item.el->get_attr(kNodeIdAttribute);
             if (id != nullptr) tableBoxes.emplace_back(tables, std::strtoull(id, nullptr, 10));
+            deepestTable_ = std::max(deepestTable_, tables);
         }
         if (item.depth > 2 * Document::kMaxDepth) continue;
         size_t count = item.el->get_children_count();
@@ -164,20 +283,26 @@ bool PageRenderer::findDeepTables() {
             if (child) stack.push_back({child, tables, item.depth + 1});
         }
     }
-    const double budget = kTableLayoutBudget + 8.0 * static_cast<double>(elements);
-    int allowed = kMaxTableNesting;
-    while (allowed > 0) {
-        double cost = 0;
-        for (int level = 0; level < static_cast<int>(perLevel.size()); ++level) {
-            cost += perLevel[level] * std::pow(kTableLevelCost, std::min(level, allowed));
-        }
-        if (cost <= budget) break;
-        --allowed;
-    }
+    int allowed = allowedTableNesting();
     for (const auto& [nesting, id] : tableBoxes) {
         if (nesting > allowed) flattenedTables_.insert(id);
     }
     return !flattenedTables_.empty();
+}
+
+int PageRenderer::allowedTableNesting() const {
+    const double budget = kTableLayoutBudget + 8.0 * static_cast<double>(layoutElements_);
+    int allowed = kMaxTableNesting;
+    while (allowed > 0) {
+        double cost = 0;
+        for (int level = 0; level < static_cast<int>(elementsPerTableLevel_.size()); ++level) {
+            cost +=
+                elementsPerTableLevel_[level] * std::pow(kTableLevelCost, std::min(level, allowed));
+        }
+        if (cost <= budget) break;
+        --allowed;
+    }
+    return allowed;
 }
 
 void PageRenderer::rewriteElement(const Node& element, std::string& tag,

@@ -34,6 +34,10 @@ class PageRenderer final : private LayoutRewrite {
     void reset(const std::string& baseUrl);
     // Builds the layout tree afresh from the document tree.
     void rebuild(const Document& doc);
+    // Puts changes that only replaced the text of a few elements into the layout tree in place,
+    // which costs a small part of a rebuild. False when they are not of that kind or anything
+    // else could draw differently; the caller then rebuilds.
+    bool applyTextChanges(const Document& doc, const Document::Changes& changes);
     bool hasDocument() const { return doc_ != nullptr; }
     // Lays the page out for the viewport; the scroll position only moves fixed boxes.
     void layout(int width, int height, int scrollX, int scrollY);
@@ -69,6 +73,8 @@ class PageRenderer final : private LayoutRewrite {
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
     bool findDeepTables();
+    int allowedTableNesting() const;
+    bool replaceText(const Document& doc, const Node& element);
 
     // LayoutRewrite
     void rewriteElement(const Node& element, std::string& tag,
@@ -81,6 +87,11 @@ class PageRenderer final : private LayoutRewrite {
     StyleSheetFilter styleFilter_;
     std::unordered_map<uint64_t, std::string> filteredStyles_;
     std::unordered_set<uint64_t> flattenedTables_;
+    // What the table budget was reckoned from: layout elements per level of table nesting
+    // (the last level counts all deeper ones), their total, and the deepest table.
+    std::vector<int> elementsPerTableLevel_;
+    size_t layoutElements_ = 0;
+    int deepestTable_ = 0;
 };
 
 }  // namespace webengine

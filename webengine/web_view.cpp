@@ -188,7 +188,9 @@ void WebView::resize(int width, int height) {
 
 void WebView::updateLayout() {
     if (document_->version() != layoutVersion_) {
-        renderer_.rebuild(*document_);
+        if (!renderer_.applyTextChanges(*document_, document_->takeChanges())) {
+            renderer_.rebuild(*document_);
+        }
         layoutVersion_ = document_->version();
         nodesById_.clear();
         ForEachInTree(document_->root(), [&](Node* n) {

@@ -1,0 +1,132 @@
+// A page changed by script draws exactly what a fresh load of the changed page draws, whether
+// the change was put into the layout in place or the page was laid out again.
+#include <cairo.h>
+
+#include <cstdlib>
+
+#include "tests/webengine/view_fixture.h"
+#include "webengine/text_util.h"
+#include "webengine/web_view.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr unsigned kMouseMove = 0x0200;
+
+struct TextChangeCase {
+    const char* name;
+    const char* body;
+    const wchar_t* change;
+    // Where the pointer rests while the page changes; none when negative.
+    int pointerX = -1;
+    int pointerY = -1;
+    // How often the change is made, with a frame drawn after each.
+    int rounds = 1;
+};
+
+const char kHead[] =
+    "<!DOCTYPE html><html><head><style>"
+    "body{margin:4px;font:14px sans-serif} .big{font-size:28px;color:#c00}"
+    ".up{text-transform:uppercase} #w{width:120px} .hot:hover{color:#00f;background:#ff0}"
+    "#b::before{content:'T: '} td{border:1px solid #000}"
+    "</style></head><body>";
+
+const TextChangeCase kCases[] = {
+    {"clock", "<div id=c class=big>00:00:00</div><ul><li>one</li><li>two</li></ul>",
+     L"document.getElementById('c').textContent = '12:34:56'"},
+    {"a clock that ticks, with a list after it", "<div id=c>tick 0</div><ol><li>a</li></ol>",
+     L"window.n = (window.n || 0) + 1;"
+     L"document.getElementById('c').textContent = 'tick ' + new Array(n * 4).join('ab ')",
+     -1, -1, 3},
+    {"text data that wraps and pushes what follows down",
+     "<div id=w><span id=s>short</span> tail</div><p>below</p>",
+     L"document.getElementById('s').firstChild.data = 'a much longer text that wraps "
+     L"over several lines'"},
+    {"several elements, markup characters and inherited style",
+     "<p id=a class=up>first</p><p id=b2>second</p><p>third &amp; last</p>",
+     L"document.getElementById('a').textContent = 'a < b & c > d';"
+     L"document.getElementById('b2').textContent = 'x\\u00a0y  z \\u4e2d\\u6587'"},
+    {"preformatted text keeps its lines", "<pre id=p>old</pre><p>after</p>",
+     L"document.getElementById('p').textContent = '\\nline one\\n  line two'"},
+    {"text becomes elements", "<div id=c>plain</div><p>after</p>",
+     L"document.getElementById('c').innerHTML = '<b>bold</b> and <i>slanted</i>'"},
+    {"text becomes white space", "<p>before</p><div id=c style='border:2px solid #000'>x</div>",
+     L"document.getElementById('c').textContent = '   '"},
+    {"generated content before the text", "<div id=b>old</div>",
+     L"document.getElementById('b').textContent = 'newer text'"},
+    {"text in a table cell", "<table><tr><td id=t>1</td><td>2</td></tr></table>",
+     L"document.getElementById('t').textContent = 'wider cell'"},
+    {"text beside a table, in a custom element",
+     "<table><tr><td>1</td><td>2</td></tr></table><my-clock id=o>outside</my-clock>",
+     L"document.getElementById('o').textContent = 'changed outside'"},
+    {"more changed elements than are tracked one by one",
+     "<div id=m><span>0</span> <span>1</span> <span>2</span> <span>3</span> <span>4</span> "
+     "<span>5</span> <span>6</span> <span>7</span> <span>8</span> <span>9</span> <span>a</span> "
+     "<span>b</span> <span>c</span> <span>d</span> <span>e</span> <span>f</span> <span>g</span> "
+     "<span>h</span> <span>i</span> <span>j</span></div>",
+     L"var s = document.getElementById('m').getElementsByTagName('span');"
+     L"for (var i = 0; i < s.length; i++) s[i].textContent = 'w' + i;"},
+    {"text with a NUL character", "<p id=a>one</p><p>two</p>",
+     L"document.getElementById('a').textContent = 'on\\u0000e'"},
+    {"text and a class changed together", "<p id=a>one</p><p>two</p>",
+     L"var a = document.getElementById('a'); a.textContent = 'three'; a.className = 'big'"},
+    {"changed element then removed", "<p id=a>one</p><p id=b2>two</p>",
+     L"var a = document.getElementById('a'); a.textContent = 'gone';"
+     L"a.parentNode.removeChild(a); document.getElementById('b2').textContent = 'kept'"},
+    {"text under the pointer", "<p id=h class=hot>hover over me</p><p>after</p>",
+     L"document.getElementById('h').textContent = 'still hovered, longer'", 20, 25},
+    {"text that leaves the pointer", "<p><span id=h class=hot>hover over me please</span></p>",
+     L"document.getElementById('h').textContent = 'hi'", 100, 25},
+};
+
+class TextChangeTest : public ViewTest {
+  protected:
+    // The view's drawing as rows of pixels.
+    std::string Frame(wvWebView* of, const char* name) {
+        cairo_surface_t* surface = static_cast<webengine::WebView*>(of)->surface();
+        cairo_surface_flush(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        if (const char* capture = std::getenv("IEFIX_CAPTURE_DIR")) {
+            cairo_surface_write_to_png(surface, (std::string(capture) + "/" + name).c_str());
+        }
+        std::string rows;
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+            rows.append(reinterpret_cast<const char*>(data + y * stride), kWidth * 4);
+        }
+        return rows;
+    }
+};
+
+TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
+    int index = 0;
+    for (const TextChangeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string shot = "text_change_" + std::to_string(index++);
+        OpenHtml(std::string(kHead) + c.body + "</body></html>", kWidth, kHeight);
+        if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
+        view->tick();
+        for (int round = 0; round < c.rounds; ++round) {
+            view->runJS(c.change);
+            view->tick();
+        }
+        std::string changed = Frame(view, (shot + "_changed.png").c_str());
+        std::wstring result = Eval(L"document.documentElement.outerHTML");
+
+        wvWebView* fresh = wvCreateWebView();
+        ASSERT_NE(fresh, nullptr);
+        std::string path = dir.File("fresh.html");
+        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
+        std::wstring widePath(path.begin(), path.end());
+        fresh->resize(kWidth, kHeight);
+        fresh->loadFile(widePath.c_str());
+        if (c.pointerX >= 0) fresh->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
+        fresh->tick();
+        std::string expected = Frame(fresh, (shot + "_fresh.png").c_str());
+        wvDestroyWebView(fresh);
+        EXPECT_TRUE(changed == expected);
+    }
+}
+
+}  // namespace
