@@ -308,24 +308,33 @@ HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName) {
     return nullptr;
 }
 
-bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
-                         LRESULT* result) {
-    *result = 0;
+// Opens a connection to the foreign window's process and hands the message over; -1, with the
+// error set, when the window is unknown, the message may not cross or the peer has gone.
+static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ForeignWindow target;
     if (!LookUpForeign(hwnd, &target)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
+        return -1;
     }
     if (!CarriesOnlyIntegers(msg)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+        return -1;
     }
-    Connection c(ConnectTo(target.listener));
-    MessageRequest request = MakeMessageRequest(kSendMessage, target.remote, msg, wParam, lParam);
-    if (c.fd < 0 || !SendPacket(c.fd, &request, sizeof(request))) {
+    int fd = ConnectTo(target.listener);
+    MessageRequest request = MakeMessageRequest(kind, target.remote, msg, wParam, lParam);
+    if (fd < 0 || !SendPacket(fd, &request, sizeof(request))) {
+        if (fd >= 0) close(fd);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
+                         LRESULT* result) {
+    *result = 0;
+    Connection c(HandOverToForeign(kSendMessage, hwnd, msg, wParam, lParam));
+    if (c.fd < 0) return false;
     Reply reply{};
     bool timedOut = false;
     if (!AwaitSendReply(c.fd, timeoutMs, &reply, &timedOut)) {
@@ -341,20 +350,10 @@ bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long
 }
 
 bool PostToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ForeignWindow target;
-    if (!LookUpForeign(hwnd, &target)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    if (!CarriesOnlyIntegers(msg)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    Connection c(ConnectTo(target.listener));
-    MessageRequest request = MakeMessageRequest(kPostMessage, target.remote, msg, wParam, lParam);
+    Connection c(HandOverToForeign(kPostMessage, hwnd, msg, wParam, lParam));
+    if (c.fd < 0) return false;
     Reply reply{};
-    if (c.fd < 0 || !SendPacket(c.fd, &request, sizeof(request)) ||
-        !ReceiveReply(c.fd, kQuickAnswerMs, &reply)) {
+    if (!ReceiveReply(c.fd, kQuickAnswerMs, &reply)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
