@@ -1,11 +1,35 @@
 #include "app/win_main.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/hosts_fixer.h"
 #include "app/main_wnd.h"
+#include "platform/display/backend.h"
 #include "skinframe/paint_manager.h"
 #include "webengine/web_engine.h"
 
+namespace {
+
+// The headless screen is for the tool's own tests, which ask for it by name. Anywhere else it
+// would mean a window nobody can see, waiting for ever for a click.
+bool HasScreenForTheUser() {
+    if (std::strcmp(display::Current().Name(), "headless") != 0) return true;
+    const char* asked = std::getenv("IEFIX_DISPLAY");
+    return asked != nullptr && std::strcmp(asked, "headless") == 0;
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+    if (!HasScreenForTheUser()) {
+        std::fprintf(stderr,
+                     "%s: no X display to show the window on (DISPLAY is not set or cannot be "
+                     "reached); nothing was changed\n",
+                     IEFIX_EXECUTABLE_NAME);
+        return 1;
+    }
     return RunTool(hInstance, &OleInitialize, RepairOptions());
 }
 

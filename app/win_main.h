@@ -8,6 +8,8 @@
 // The title the user sees: "IE home page settings damaged, repair tool".
 constexpr const wchar_t kMainWindowTitle[] = L"IE主页设置已损坏修复工具";
 
+// Refuses to start (exit code 1, a line on stderr, nothing reported or changed) where no X
+// display can show the window: a window on no screen would wait for ever.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 // WinMain's work with the pieces a test replaces: how OLE is initialised and how a run

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "e2e/desktop_sandbox.h"
 #include "e2e/tool_driver.h"
+#include "support/spawned_process.h"
 
 namespace {
 
@@ -141,6 +143,22 @@ TEST_F(WholeProgram, TheFeedbackLinkOpensItsAddressThroughTheDesktopsOpener) {
     // run id) and the adapter address, empty in the private network.
     EXPECT_EQ(record, IEFIX_FEEDBACK_BASE_URL "?pag=1&name=" IEFIX_EXECUTABLE_NAME "&macid=\n");
     ASSERT_TRUE(driver_->CloseWithoutRun()) << driver_->failure();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a screen the window would wait for ever for a click nobody can give: the tool says
+// so and ends at once, before it reports or changes anything.
+TEST(ToolWithoutScreen, EndsAtOnceWithExitCodeOne) {
+    for (const char* display : {"DISPLAY=", "DISPLAY=:4242"}) {
+        SpawnedProcess tool({{IEFIX_TOOL_PROGRAM}, {display, "IEFIX_DISPLAY="}, false, true, true});
+        ASSERT_TRUE(tool.started());
+        const std::optional<int> code = tool.WaitFor(20000);
+        ASSERT_TRUE(code.has_value()) << display << ": the tool is still running";
+        EXPECT_EQ(*code, 1) << display;
+    }
 }
 
 }  // namespace
