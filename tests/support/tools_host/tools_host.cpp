@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     wc.lpszClassName = kToolsHostClassName;
     if (!RegisterClassExW(&wc)) return 1;
     // Never shown: the tool finds hidden windows too, and screenshots stay the tool's own.
-    HWND hwnd = CreateWindowExW(0, kToolsHostClassName, L"Zorvik Tools", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, kToolsHostClassName, L"Zorvik Tools", WS_POPUP, 0, 0, 1, 1,
+                                nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) return 1;
     std::printf("ready\n");
     std::fflush(stdout);
