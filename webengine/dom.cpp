@@ -64,19 +64,20 @@ void Node::setAttribute(std::string_view name, std::string value) {
         if (EqualsIgnoreCase(attr.name, name)) {
             if (attr.value == value) return;
             attr.value = std::move(value);
-            doc_->touch();
+            doc_->attributeChanged(this, attr.name);
             return;
         }
     }
     attrs_.push_back({AsciiLower(name), std::move(value)});
-    doc_->touch();
+    doc_->attributeChanged(this, attrs_.back().name);
 }
 
 bool Node::removeAttribute(std::string_view name) {
     for (auto it = attrs_.begin(); it != attrs_.end(); ++it) {
         if (EqualsIgnoreCase(it->name, name)) {
+            std::string removed = std::move(it->name);
             attrs_.erase(it);
-            doc_->touch();
+            doc_->attributeChanged(this, removed);
             return true;
         }
     }
@@ -261,6 +262,21 @@ void Document::contentChanged(Node* parent) {
         return;
     }
     changes_.contentOf.push_back(parent->ptr());
+}
+
+void Document::attributeChanged(Node* element, std::string_view name) {
+    ++version_;
+    // An element outside the page changes nothing on it until it is put in, which is a change
+    // of its new parent's content.
+    if (changes_.everything || !element->isConnected()) return;
+    for (const auto& [changed, changedName] : changes_.attributesOf) {
+        if (changedName == name && changed.lock().get() == element) return;
+    }
+    if (changes_.attributesOf.size() >= kMaxTrackedChanges) {
+        touch();
+        return;
+    }
+    changes_.attributesOf.emplace_back(element->ptr(), std::string(name));
 }
 
 Node::Ptr Document::CreateElement(std::string_view tag) {

@@ -120,18 +120,21 @@ class Document {
 
     // Bumped by every change of the tree, an attribute or a text.
     uint64_t version() const { return version_; }
-    // A change that is not confined to the content of a few elements.
+    // A change that is not confined to the content or attributes of a few elements.
     void touch() {
         ++version_;
         changes_.everything = true;
         changes_.contentOf.clear();
+        changes_.attributesOf.clear();
     }
 
     // What changed since the last takeChanges(): the nodes whose children, or whose children's
-    // text, changed; or everything, when a change was of another kind or there were too many.
+    // text, changed; the attributes (by name) that changed on elements of the page; or
+    // everything, when a change was of another kind or there were too many.
     struct Changes {
         bool everything = false;
         std::vector<std::weak_ptr<Node>> contentOf;
+        std::vector<std::pair<std::weak_ptr<Node>, std::string>> attributesOf;
     };
     static constexpr size_t kMaxTrackedChanges = 16;
     Changes takeChanges() { return std::exchange(changes_, Changes{}); }
@@ -145,10 +148,12 @@ class Document {
     Node::Ptr make(NodeType type, std::string_view nameOrData);
     // The children of parent, or the text of one of them, changed; null for a detached node.
     void contentChanged(Node* parent);
+    // An attribute of the element was set or removed; name is in lower case.
+    void attributeChanged(Node* element, std::string_view name);
 
     Node::Ptr root_;
     uint64_t version_ = 1;
-    Changes changes_{true, {}};
+    Changes changes_{true, {}, {}};
     uint64_t nextId_ = 1;
     size_t nodeCount_ = 0;
     std::function<void(uint64_t)> nodeGone_;

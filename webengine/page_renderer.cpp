@@ -110,6 +110,7 @@ PageRenderer::~PageRenderer() {
 }
 
 void PageRenderer::reset(const std::string& baseUrl) {
+    restyle_.clear();
     byNode_.clear();
     doc_.reset();
     container_->clearResources();
@@ -117,6 +118,7 @@ void PageRenderer::reset(const std::string& baseUrl) {
 }
 
 void PageRenderer::rebuild(const Document& doc) {
+    restyle_.clear();
     byNode_.clear();
     doc_.reset();
     container_->trimFonts();
@@ -128,6 +130,10 @@ void PageRenderer::rebuild(const Document& doc) {
     createDocument(doc);
     if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
+    restyle_.reset(doc, doc_, SharedContext(), [this](const Node& style) {
+        return rewriteStyleText(style, style.textContent());
+    });
+    ++rebuilds_;
 }
 
 bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes& changes) {
@@ -138,6 +144,7 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
         if (!element || !element->isConnected()) continue;
         if (!replaceText(doc, *element)) return false;
     }
+    if (!restyle_.applyAttributeChanges(changes.attributesOf, byNode_, *this)) return false;
     // More or fewer words can move the page over or under the budget for nested tables.
     return allowedTableNesting() >= deepestTable_;
 }

@@ -12,6 +12,7 @@
 #include "webengine/dom.h"
 #include "webengine/geometry.h"
 #include "webengine/html_parser.h"
+#include "webengine/page_restyle.h"
 #include "webengine/style_filter.h"
 
 namespace litehtml {
@@ -34,10 +35,13 @@ class PageRenderer final : private LayoutRewrite {
     void reset(const std::string& baseUrl);
     // Builds the layout tree afresh from the document tree.
     void rebuild(const Document& doc);
-    // Puts changes that only replaced the text of a few elements into the layout tree in place,
-    // which costs a small part of a rebuild. False when they are not of that kind or anything
-    // else could draw differently; the caller then rebuilds.
+    // Puts changes that only replaced the text of a few elements, or changed their class or
+    // style, into the layout tree in place, which costs a small part of a rebuild. False when
+    // they are not of that kind or anything else could draw differently; the caller then
+    // rebuilds.
     bool applyTextChanges(const Document& doc, const Document::Changes& changes);
+    // How often the layout tree was built afresh.
+    uint64_t rebuilds() const { return rebuilds_; }
     bool hasDocument() const { return doc_ != nullptr; }
     // Lays the page out for the viewport; the scroll position only moves fixed boxes.
     void layout(int width, int height, int scrollX, int scrollY);
@@ -83,6 +87,8 @@ class PageRenderer final : private LayoutRewrite {
 
     std::unique_ptr<PageContainer> container_;
     std::shared_ptr<litehtml::document> doc_;
+    PageRestyle restyle_;
+    uint64_t rebuilds_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<litehtml::element>> byNode_;
     StyleSheetFilter styleFilter_;
     std::unordered_map<uint64_t, std::string> filteredStyles_;

@@ -1,0 +1,188 @@
+// A change of an element's class or style draws exactly what a fresh load of the changed page
+// draws; the changes that can be restyled in place are, and the others build the layout anew.
+#include <cairo.h>
+
+#include <cstdlib>
+
+#include "tests/webengine/view_fixture.h"
+#include "webengine/text_util.h"
+#include "webengine/web_view.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+enum class Expect { InPlace, Rebuild };
+
+struct RestyleCase {
+    const char* name;
+    const char* head;  // style and link elements
+    const char* body;
+    const wchar_t* change;
+    Expect expect;
+    // How often the change is made, with a frame drawn after each.
+    int rounds = 1;
+};
+
+const RestyleCase kCases[] = {
+    // What in-place restyling is for.
+    {"a status line changes its class",
+     "<style>.ok{color:#080} .bad{color:#c00;font-size:20px}"
+     "</style>",
+     "<div id=s class=ok>status</div><p>below</p>",
+     L"document.getElementById('s').className = 'bad'", Expect::InPlace},
+    {"a highlight moves along a list", "<style>li.on{background:#ff0;font-weight:bold}</style>",
+     "<ul><li id=a class=on>one</li><li id=b>two</li><li>three</li></ul>",
+     L"document.getElementById('a').classList.remove('on');"
+     L"document.getElementById('b').classList.add('on')",
+     Expect::InPlace},
+    {"a class reaches descendants and inheritance",
+     "<style>.dark{background:#222;color:#eee} .dark span{border:2px solid #f80}"
+     ".dark em{font-size:2em}</style>",
+     "<div id=d><p>x <span>y</span> <em>z <b>w</b></em></p></div>",
+     L"document.getElementById('d').setAttribute('class', 'dark')", Expect::InPlace},
+    {"a class that stops matching",
+     "<style>#t.wide{width:250px;padding:10px;border:1px solid}"
+     "</style>",
+     "<div id=t class='wide x'>text that wraps in a narrow box</div>",
+     L"document.getElementById('t').className = 'x'", Expect::InPlace},
+    {"the cascade: specificity, sheet order and important",
+     "<style>.a{color:red} div{color:blue !important} p.b{color:green}</style>"
+     "<style>.b{color:purple;background:#ccc} .c{background:#0ff!important}</style>"
+     "<style>.c{background:#f0f}</style>",
+     "<div id=x>div</div><p id=y>para</p>",
+     L"document.getElementById('x').className = 'a b c';"
+     L"document.getElementById('y').className = 'b c'",
+     Expect::InPlace},
+    {"an inline style set property by property", "<style>#c{color:#00f}</style>",
+     "<div id=c>clock</div><p>after</p>",
+     L"var s = document.getElementById('c').style; s.color = 'red'; s.fontSize = '24px';"
+     L"s.backgroundColor = 'hsl(120, 50%, 80%)'",
+     Expect::InPlace},
+    {"an inline style removed, beside an important rule",
+     "<style>#c{padding:4px} .k{color:#f00 !important}</style>",
+     "<div id=c class=k style='color:#00f;margin-left:30px;background:#eee'>clock</div>",
+     L"document.getElementById('c').removeAttribute('style')", Expect::InPlace},
+    {"an inline style with values that cannot be read", "",
+     "<div id=c style='background:#0a0'>box</div>",
+     L"document.getElementById('c').setAttribute('style',"
+     L" 'background:#0a0;background:linear-gradient(red,blue);color:var(--x)')",
+     Expect::InPlace},
+    {"presentational hints stay with a new style", "",
+     "<table border=2 cellpadding=6><tr><td id=c>cell</td><td>two</td></tr></table>",
+     L"document.getElementById('c').style.color = '#c00'", Expect::InPlace},
+    {"generated content comes and goes",
+     "<style>.on::before{content:'> ';color:#c00} .on::after{content:' <'}"
+     ".off::after{content:'!'}</style>",
+     "<p id=a class=off>one</p><p id=b class=on>two</p>",
+     L"document.getElementById('a').className = 'on';"
+     L"document.getElementById('b').className = 'off'",
+     Expect::InPlace},
+    {"text changes together with a class", "<style>.big{font-size:24px}</style>",
+     "<div id=c>12:00:00</div><p>after</p>",
+     L"var c = document.getElementById('c'); c.textContent = '12:00:01'; c.className = 'big'",
+     Expect::InPlace},
+    {"a clock that changes class every tick", "<style>.even{color:#00c} .odd{color:#c00}</style>",
+     "<div id=c>tick</div>",
+     L"window.n = (window.n || 0) + 1; document.getElementById('c').className ="
+     L" n % 2 ? 'odd' : 'even'",
+     Expect::InPlace, 5},
+    {"a class changes a text transform and the white space",
+     "<style>.up{text-transform:"
+     "uppercase} .pre{white-space:pre}</style>",
+     "<div id=c>some   spaced\n text</div>", L"document.getElementById('c').className = 'up pre'",
+     Expect::InPlace},
+    {"a class changes the size of a table cell",
+     "<style>.wide{width:200px;background:#ddd}</style>",
+     "<table><tr><td id=c>one</td><td>two</td></tr><tr><td>3</td><td>4</td></tr></table>",
+     L"document.getElementById('c').className = 'wide'", Expect::InPlace},
+    {"a class takes a box out of the flow",
+     "<style>.abs{position:absolute;left:100px;top:50px} .fl{float:right;width:80px}</style>",
+     "<div id=a>first</div><div id=b>second</div><p>third para of text</p>",
+     L"document.getElementById('a').className = 'abs';"
+     L"document.getElementById('b').className = 'fl'",
+     Expect::InPlace},
+    {"a class hides an element", "<style>.gone{display:none}</style>", "<p id=a>one</p><p>two</p>",
+     L"document.getElementById('a').className = 'gone'", Expect::Rebuild},
+    {"a rule with a sibling step", "<style>.on + p{color:#c00} .on ~ div{background:#ff0}</style>",
+     "<p id=a>one</p><p>two</p><div>three</div>", L"document.getElementById('a').className = 'on'",
+     Expect::InPlace},
+    {"a media query",
+     "<style>@media (min-width: 200px){.m{color:#c00;font-size:20px}}"
+     "@media (max-width: 200px){.m{color:#00c}}</style>",
+     "<p id=a>one</p>", L"document.getElementById('a').className = 'm'", Expect::InPlace},
+    {"a class removed where a rule asks whether there is one", "<style>[class]{color:#c00}</style>",
+     "<p id=a class=x>one</p>", L"document.getElementById('a').removeAttribute('class')",
+     Expect::Rebuild},
+    {"an attribute other than class or style", "<style>[data-state=on]{color:#c00}</style>",
+     "<p id=a>one</p>", L"document.getElementById('a').setAttribute('data-state', 'on')",
+     Expect::Rebuild},
+    {"a long selector matched outside layout", "<style>.x div div div p{color:#c00}</style>",
+     "<div id=a><div><div><div><p>deep</p></div></div></div></div>",
+     L"document.getElementById('a').className = 'x'", Expect::Rebuild},
+    {"a form control's class", "<style>.hot{color:#c00;background:#ff0;width:100px}</style>",
+     "<input id=i type=button value=Go> <button id=b>Push</button>",
+     L"document.getElementById('i').className = 'hot';"
+     L"document.getElementById('b').className = 'hot'",
+     Expect::InPlace},
+    {"the body's class, with a table inside",
+     "<style>.night{background:#000;color:#fff} .night p{margin:2px} .night td{width:150px}"
+     "</style>",
+     "<p>one</p><p>two</p><table><tr><td>1</td><td>2</td></tr></table>",
+     L"document.body.className = 'night'", Expect::InPlace},
+};
+
+class RestyleTest : public ViewTest {
+  protected:
+    // The view's drawing as rows of pixels.
+    std::string Frame(wvWebView* of, const std::string& name) {
+        cairo_surface_t* surface = static_cast<webengine::WebView*>(of)->surface();
+        cairo_surface_flush(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        if (const char* capture = std::getenv("IEFIX_CAPTURE_DIR")) {
+            cairo_surface_write_to_png(surface, (std::string(capture) + "/" + name).c_str());
+        }
+        std::string rows;
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+            rows.append(reinterpret_cast<const char*>(data + y * stride), kWidth * 4);
+        }
+        return rows;
+    }
+    uint64_t Rebuilds() { return static_cast<webengine::WebView*>(view)->renderer().rebuilds(); }
+};
+
+TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
+    int index = 0;
+    for (const RestyleCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string shot = "restyle_" + std::to_string(index++);
+        OpenHtml(std::string("<!DOCTYPE html><html><head><style>body{margin:4px;font:14px "
+                             "sans-serif}</style>") +
+                     c.head + "</head><body>" + c.body + "</body></html>",
+                 kWidth, kHeight);
+        uint64_t rebuilds = Rebuilds();
+        for (int round = 0; round < c.rounds; ++round) {
+            view->runJS(c.change);
+            view->tick();
+        }
+        EXPECT_EQ(Rebuilds() == rebuilds, c.expect == Expect::InPlace);
+        std::string changed = Frame(view, shot + "_changed.png");
+        std::wstring result = Eval(L"document.documentElement.outerHTML");
+
+        wvWebView* fresh = wvCreateWebView();
+        ASSERT_NE(fresh, nullptr);
+        std::string path = dir.File("fresh.html");
+        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
+        std::wstring widePath(path.begin(), path.end());
+        fresh->resize(kWidth, kHeight);
+        fresh->loadFile(widePath.c_str());
+        fresh->tick();
+        std::string expected = Frame(fresh, shot + "_fresh.png");
+        wvDestroyWebView(fresh);
+        EXPECT_TRUE(changed == expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "webengine/page_restyle.h"
+
+#include <litehtml/el_before_after.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_style.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "webengine/style_filter.h"
+#include "webengine/text_util.h"
+
+namespace webengine {
+
+namespace {
+
+// Visits the layout tree in document order, depth bounded as the layout tree is.
+template <typename Visit>
+void ForEachLayoutElement(const litehtml::element::ptr& root, Visit visit) {
+    std::vector<std::pair<litehtml::element::ptr, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto [el, depth] = std::move(stack.back());
+        stack.pop_back();
+        visit(el);
+        if (depth > 2 * Document::kMaxDepth) continue;
+        for (size_t i = el->get_children_count(); i-- > 0;) {
+            litehtml::element::ptr child = el->get_child(static_cast<int>(i));
+            if (child) stack.emplace_back(std::move(child), depth + 1);
+        }
+    }
+}
+
+bool IsGenerated(const litehtml::element::ptr& el) {
+    return dynamic_cast<litehtml::el_before_after_base*>(el.get()) != nullptr;
+}
+
+// The display of every element of a subtree but generated content, which restyling builds
+// anew, in document order.
+std::vector<std::pair<const litehtml::element*, litehtml::style_display>> Displays(
+    const litehtml::element::ptr& root) {
+    std::vector<std::pair<const litehtml::element*, litehtml::style_display>> out;
+    ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
+        if (!IsGenerated(el)) out.emplace_back(el.get(), el->get_display());
+    });
+    return out;
+}
+
+template <typename Visit>
+void ForEachCompound(const litehtml::css& sheet, Visit visit) {
+    for (const litehtml::css_selector::ptr& selector : sheet.selectors()) {
+        for (const litehtml::css_selector* step = selector.get(); step != nullptr;
+             step = step->m_left.get()) {
+            visit(*step);
+        }
+    }
+}
+
+bool IsSiblingStep(const litehtml::css_selector& step) {
+    return step.m_left && (step.m_combinator == litehtml::combinator_adjacent_sibling ||
+                           step.m_combinator == litehtml::combinator_general_sibling);
+}
+
+}  // namespace
+
+void PageRestyle::clear() {
+    layout_.reset();
+    context_ = nullptr;
+    sheets_.clear();
+    unknownSheets_ = true;
+    parsed_ = false;
+    authorCss_.clear();
+    mediaLists_.clear();
+    siblingRules_ = false;
+    contextRules_ = false;
+    masterDependsOnAttributes_ = false;
+    attributeTests_.clear();
+    restyles_ = 0;
+}
+
+void PageRestyle::reset(const Document& doc, const std::shared_ptr<litehtml::document>& layout,
+                        litehtml::context& context, const StyleText& styleText) {
+    clear();
+    if (!layout || !layout->root()) return;
+    layout_ = layout;
+    context_ = &context;
+    unknownSheets_ = false;
+
+    // litehtml takes its sheets from its style and link elements in document order; they are
+    // paired with the page's elements in the same order, which also shows that the two trees
+    // hold the same ones.
+    std::vector<litehtml::element::ptr> layoutSheets;
+    ForEachLayoutElement(layout->root(), [&](const litehtml::element::ptr& el) {
+        if (dynamic_cast<litehtml::el_style*>(el.get()) != nullptr ||
+            dynamic_cast<litehtml::el_link*>(el.get()) != nullptr) {
+            layoutSheets.push_back(el);
+        }
+    });
+    size_t next = 0;
+    ForEachInTree(doc.root(), [&](Node* n) {
+        if (!n->isElement() || (n->tag() != "style" && n->tag() != "link")) return true;
+        if (next >= layoutSheets.size()) {
+            unknownSheets_ = true;
+            return false;
+        }
+        const litehtml::element::ptr& el = layoutSheets[next++];
+        if (n->tag() == "style") {
+            std::string text = styleText(*n);
+            // A sheet that layout took with a media condition, or cut short, is not copied.
+            if (dynamic_cast<litehtml::el_style*>(el.get()) == nullptr ||
+                !TrimAscii(n->attributeOr("media")).empty() ||
+                AsciiLower(text).find("</style") != std::string::npos) {
+                unknownSheets_ = true;
+                return false;
+            }
+            sheets_.push_back({std::move(text), std::string(), std::string(), false});
+            return true;
+        }
+        const char* rel = el->get_attr("rel");
+        const char* href = el->get_attr("href");
+        if (dynamic_cast<litehtml::el_link*>(el.get()) == nullptr) {
+            unknownSheets_ = true;
+            return false;
+        }
+        if (rel == nullptr) return true;
+        if (std::strcmp(rel, "stylesheet") == 0) {
+            if (href != nullptr && href[0] != '\0') {
+                const char* media = el->get_attr("media");
+                sheets_.push_back({href, std::string(), media != nullptr ? media : "", true});
+            }
+        } else if (AsciiLower(rel).find("stylesheet") != std::string::npos) {
+            // Another spelling of a sheet link; whether layout took it is not known here.
+            unknownSheets_ = true;
+            return false;
+        }
+        return true;
+    });
+    if (next != layoutSheets.size()) unknownSheets_ = true;
+}
+
+bool PageRestyle::prepare() {
+    parsed_ = true;
+    std::shared_ptr<litehtml::document> layout = layout_.lock();
+    if (!layout || context_ == nullptr) return false;
+    for (Sheet& sheet : sheets_) {
+        if (sheet.linked) {
+            std::string text;
+            std::string href = std::move(sheet.text);
+            layout->container()->import_css(text, href, sheet.baseUrl);
+            sheet.text = std::move(text);
+        }
+        litehtml::media_query_list::ptr media;
+        if (!sheet.media.empty()) {
+            media = litehtml::media_query_list::create_from_string(sheet.media, layout);
+        }
+        authorCss_.parse_stylesheet(sheet.text.c_str(), sheet.baseUrl.c_str(), layout, media);
+    }
+    sheets_.clear();
+    authorCss_.sort_selectors();
+
+    ForEachCompound(authorCss_, [&](const litehtml::css_selector& step) {
+        siblingRules_ = siblingRules_ || IsSiblingStep(step);
+        if (step.m_media_query && std::find(mediaLists_.begin(), mediaLists_.end(),
+                                            step.m_media_query) == mediaLists_.end()) {
+            mediaLists_.push_back(step.m_media_query);
+        }
+        for (const litehtml::css_attribute_selector& test : step.m_right.m_attrs) {
+            if (test.condition == litehtml::select_pseudo_class ||
+                test.condition == litehtml::select_pseudo_element || !test.class_val.empty()) {
+                continue;
+            }
+            if (test.attribute == kContextAttribute) contextRules_ = true;
+            if (std::find(attributeTests_.begin(), attributeTests_.end(), test.attribute) ==
+                attributeTests_.end()) {
+                attributeTests_.push_back(test.attribute);
+            }
+        }
+    });
+    // The default sheet is not applied again: none of its rules may depend on what changes.
+    ForEachCompound(context_->master_css(), [&](const litehtml::css_selector& step) {
+        for (const litehtml::css_attribute_selector& test : step.m_right.m_attrs) {
+            if (test.attribute == "class" || test.attribute == "style") {
+                masterDependsOnAttributes_ = true;
+            }
+        }
+        masterDependsOnAttributes_ = masterDependsOnAttributes_ || IsSiblingStep(step);
+    });
+    return true;
+}
+
+bool PageRestyle::applyAttributeChanges(
+    const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
+    const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf, LayoutRewrite& rewrite) {
+    std::vector<const Node*> done;
+    for (const auto& [weak, name] : changed) {
+        if (name != "class" && name != "style") return false;
+        Node::Ptr element = weak.lock();
+        // An element that left the page changed nothing on it; its leaving was noted at its
+        // parent.
+        if (!element || !element->isConnected()) continue;
+        if (std::find(done.begin(), done.end(), element.get()) != done.end()) continue;
+        done.push_back(element.get());
+        auto found = layoutOf.find(element->id());
+        if (found == layoutOf.end()) return false;
+        std::string tag = element->tag();
+        std::vector<Attribute> attributes = element->attributes();
+        rewrite.rewriteElement(*element, tag, attributes);
+        if (tag != element->tag()) return false;
+        const std::string* classValue = nullptr;
+        const std::string* styleValue = nullptr;
+        for (const Attribute& attr : attributes) {
+            if (attr.name == "class") classValue = &attr.value;
+            if (attr.name == "style") styleValue = &attr.value;
+        }
+        if (!restyle(found->second, classValue, styleValue)) return false;
+    }
+    return true;
+}
+
+bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::string* classValue,
+                          const std::string* styleValue) {
+    if (unknownSheets_ || restyles_ >= kMaxRestylesPerTree || !target || IsGenerated(target) ||
+        dynamic_cast<litehtml::html_tag*>(target.get()) == nullptr) {
+        return false;
+    }
+    if (!parsed_ && !prepare()) {
+        unknownSheets_ = true;
+        return false;
+    }
+    // Long selectors are matched partly outside litehtml, from marks a change could move.
+    if (contextRules_ || masterDependsOnAttributes_) return false;
+    std::shared_ptr<litehtml::document> layout = layout_.lock();
+    if (!layout) return false;
+
+    // litehtml cannot remove an attribute; an empty value stands for none unless a rule tests
+    // whether the attribute is there.
+    auto assign = [&](const char* name, const std::string* value) {
+        const char* current = target->get_attr(name);
+        if (value == nullptr && current == nullptr) return true;
+        if (value != nullptr && current != nullptr && *value == current) return true;
+        if (value == nullptr && std::find(attributeTests_.begin(), attributeTests_.end(), name) !=
+                                    attributeTests_.end()) {
+            return false;
+        }
+        target->set_attr(name, value != nullptr ? value->c_str() : "");
+        return true;
+    };
+    if (!assign("class", classValue) || !assign("style", styleValue)) return false;
+
+    litehtml::media_features features;
+    layout->container()->get_media_features(features);
+    for (const litehtml::media_query_list::ptr& list : mediaLists_) {
+        list->apply_media_features(features);
+    }
+    ++restyles_;
+    // A rule with a sibling step reaches the element's later siblings and what they hold.
+    litehtml::element::ptr root = target;
+    if (siblingRules_ && target->parent()) root = target->parent();
+    return restyleSubtree(root);
+}
+
+// Appends the rules that match now to each element's list, applies the list again and
+// recomputes the properties. Rules that matched before and still match come first, then all
+// that match now in the order of a fresh document, so the later ones decide as they would
+// there. The inline style is read after the rules, as in a fresh document.
+bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root) {
+    auto before = Displays(root);
+    root->apply_stylesheet(authorCss_);
+    root->refresh_styles();
+    ForEachLayoutElement(root, [](const litehtml::element::ptr& el) { el->parse_styles(true); });
+    // Another display would have given another tree: tables get anonymous boxes when built.
+    if (Displays(root) != before) return false;
+    // Tables keep what they read of their cells' sizes when built; the outermost one around
+    // the subtree, or the subtree itself, is set up again.
+    litehtml::element::ptr outermost = root;
+    for (litehtml::element::ptr up = root; up; up = up->parent()) {
+        litehtml::style_display display = up->get_display();
+        if (display == litehtml::display_table || display == litehtml::display_inline_table) {
+            outermost = up;
+        }
+    }
+    outermost->init();
+    return true;
+}
+
+}  // namespace webengine
