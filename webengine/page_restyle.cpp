@@ -45,6 +45,19 @@ std::vector<std::pair<const litehtml::element*, litehtml::style_display>> Displa
     return out;
 }
 
+// litehtml reads these attributes of some elements into their style when it builds the tree,
+// and loses what it read when it applies their rules again.
+bool HasPresentationalAttribute(const litehtml::element::ptr& el) {
+    static const char* const kNames[] = {
+        "align",  "valign", "bgcolor", "background",  "width",       "height", "color",
+        "face",   "size",   "border",  "cellspacing", "cellpadding", "nowrap", "clear",
+        "hspace", "vspace", "text",    "link",        "vlink",       "alink"};
+    for (const char* name : kNames) {
+        if (el->get_attr(name) != nullptr) return true;
+    }
+    return false;
+}
+
 template <typename Visit>
 void ForEachCompound(const litehtml::css& sheet, Visit visit) {
     for (const litehtml::css_selector::ptr& selector : sheet.selectors()) {
@@ -263,6 +276,11 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
 // that match now in the order of a fresh document, so the later ones decide as they would
 // there. The inline style is read after the rules, as in a fresh document.
 bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root) {
+    bool presentational = false;
+    ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
+        presentational = presentational || (!IsGenerated(el) && HasPresentationalAttribute(el));
+    });
+    if (presentational) return false;
     auto before = Displays(root);
     root->apply_stylesheet(authorCss_);
     root->refresh_styles();

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+constexpr unsigned kMouseMove = 0x0200;
 
 enum class Expect { InPlace, Rebuild };
 
@@ -21,9 +22,14 @@ struct RestyleCase {
     const char* body;
     const wchar_t* change;
     Expect expect;
-    // How often the change is made, with a frame drawn after each.
-    int rounds = 1;
+    // Where the pointer rests while the page changes; none when negative.
+    int pointerX = -1;
+    int pointerY = -1;
 };
+
+// Linked and imported by the pages below.
+const char kLinkedSheet[] = "@import 'imported.css'; .l{color:#080;border:3px solid}";
+const char kImportedSheet[] = ".l{background:#fe0} .i{font-size:22px}";
 
 const RestyleCase kCases[] = {
     // What in-place restyling is for.
@@ -85,9 +91,9 @@ const RestyleCase kCases[] = {
      Expect::InPlace},
     {"a clock that changes class every tick", "<style>.even{color:#00c} .odd{color:#c00}</style>",
      "<div id=c>tick</div>",
-     L"window.n = (window.n || 0) + 1; document.getElementById('c').className ="
+     L"for (var n = 1; n <= 5; n++) document.getElementById('c').className ="
      L" n % 2 ? 'odd' : 'even'",
-     Expect::InPlace, 5},
+     Expect::InPlace},
     {"a class changes a text transform and the white space",
      "<style>.up{text-transform:"
      "uppercase} .pre{white-space:pre}</style>",
@@ -103,6 +109,34 @@ const RestyleCase kCases[] = {
      L"document.getElementById('a').className = 'abs';"
      L"document.getElementById('b').className = 'fl'",
      Expect::InPlace},
+    {"presentational attributes inside a restyled element", "<style>.x{color:#00c}</style>",
+     "<div id=d><font color=red size=5>font</font><p align=center>middle</p>"
+     "<table width=200 bgcolor=#ccc cellspacing=4><tr><td width=120 bgcolor=#fcc align=right "
+     "valign=top>cell</td><td>2</td></tr></table><div align=right>right</div></div>",
+     L"document.getElementById('d').className = 'x'", Expect::Rebuild},
+    {"sheets in the head, linked, imported and in the body, in their order",
+     "<style>.l{color:#c00} .b{color:#c00}</style><link rel=stylesheet href=linked.css>",
+     "<p id=a>one</p><style>.b{color:#00c}</style><p id=b>two</p>",
+     L"document.getElementById('a').className = 'l i';"
+     L"document.getElementById('b').className = 'b'",
+     Expect::InPlace},
+    {"a link that layout may not read as a sheet", "<link rel=' Stylesheet' href=linked.css>",
+     "<p id=a>one</p>", L"document.getElementById('a').className = 'l'", Expect::Rebuild},
+    {"a sheet for some media only", "<style media=screen>.m{color:#c00}</style>", "<p id=a>one</p>",
+     L"document.getElementById('a').className = 'm'", Expect::Rebuild},
+    {"a hovered element changes class",
+     "<style>.hot:hover{background:#ff0} .cold{color:#00c} .cold:hover{color:#c00}</style>",
+     "<p id=a class=hot>hover over me</p>", L"document.getElementById('a').className = 'cold'",
+     Expect::InPlace, 20, 12},
+    {"a class set before the element is put in the page", "<style>.x{color:#c00}</style>",
+     "<p id=a>one</p>",
+     L"var p = document.createElement('p'); p.className = 'x'; p.textContent = 'new';"
+     L"document.body.appendChild(p)",
+     Expect::Rebuild},
+    {"a class changed on an element that then leaves", "<style>.x{color:#c00}</style>",
+     "<p id=a>one</p><p>two</p>",
+     L"var a = document.getElementById('a'); a.className = 'x'; a.parentNode.removeChild(a)",
+     Expect::Rebuild},
     {"a class hides an element", "<style>.gone{display:none}</style>", "<p id=a>one</p><p>two</p>",
      L"document.getElementById('a').className = 'gone'", Expect::Rebuild},
     {"a rule with a sibling step", "<style>.on + p{color:#c00} .on ~ div{background:#ff0}</style>",
@@ -150,6 +184,30 @@ class RestyleTest : public ViewTest {
         }
         return rows;
     }
+    // The page of a case, on a common style.
+    static std::string Page(const char* head, const char* body) {
+        return std::string(
+                   "<!DOCTYPE html><html><head><style>body{margin:4px;font:14px "
+                   "sans-serif}</style>") +
+               head + "</head><body>" + body + "</body></html>";
+    }
+    // The view draws what a fresh view draws from the page's markup as it is now.
+    void ExpectLikeFreshLoad(const std::string& shot, int pointerX = -1, int pointerY = -1) {
+        std::string changed = Frame(view, shot + "_changed.png");
+        std::wstring result = Eval(L"document.documentElement.outerHTML");
+        wvWebView* fresh = wvCreateWebView();
+        ASSERT_NE(fresh, nullptr);
+        std::string path = dir.File("fresh.html");
+        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
+        std::wstring widePath(path.begin(), path.end());
+        fresh->resize(kWidth, kHeight);
+        fresh->loadFile(widePath.c_str());
+        if (pointerX >= 0) fresh->mouseEvent(kMouseMove, pointerX, pointerY, 0);
+        fresh->tick();
+        std::string expected = Frame(fresh, shot + "_fresh.png");
+        wvDestroyWebView(fresh);
+        EXPECT_TRUE(changed == expected);
+    }
     uint64_t Rebuilds() { return static_cast<webengine::WebView*>(view)->renderer().rebuilds(); }
 };
 
@@ -158,31 +216,32 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
     for (const RestyleCase& c : kCases) {
         SCOPED_TRACE(c.name);
         std::string shot = "restyle_" + std::to_string(index++);
-        OpenHtml(std::string("<!DOCTYPE html><html><head><style>body{margin:4px;font:14px "
-                             "sans-serif}</style>") +
-                     c.head + "</head><body>" + c.body + "</body></html>",
-                 kWidth, kHeight);
+        TempDir::Write(dir.File("linked.css"), kLinkedSheet);
+        TempDir::Write(dir.File("imported.css"), kImportedSheet);
+        OpenHtml(Page(c.head, c.body), kWidth, kHeight);
+        if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
+        view->tick();
         uint64_t rebuilds = Rebuilds();
-        for (int round = 0; round < c.rounds; ++round) {
-            view->runJS(c.change);
-            view->tick();
-        }
+        view->runJS(c.change);
+        view->tick();
         EXPECT_EQ(Rebuilds() == rebuilds, c.expect == Expect::InPlace);
-        std::string changed = Frame(view, shot + "_changed.png");
-        std::wstring result = Eval(L"document.documentElement.outerHTML");
-
-        wvWebView* fresh = wvCreateWebView();
-        ASSERT_NE(fresh, nullptr);
-        std::string path = dir.File("fresh.html");
-        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
-        std::wstring widePath(path.begin(), path.end());
-        fresh->resize(kWidth, kHeight);
-        fresh->loadFile(widePath.c_str());
-        fresh->tick();
-        std::string expected = Frame(fresh, shot + "_fresh.png");
-        wvDestroyWebView(fresh);
-        EXPECT_TRUE(changed == expected);
+        ExpectLikeFreshLoad(shot, c.pointerX, c.pointerY);
     }
+}
+
+// A class toggled for as long as the tool runs keeps a bounded layout tree: now and then it is
+// built afresh.
+TEST_F(RestyleTest, ClassToggledForLongRebuildsNowAndThen) {
+    OpenHtml(Page("<style>.on{color:#c00;font-weight:bold}</style>", "<p id=a>blink</p>"), kWidth,
+             kHeight);
+    uint64_t rebuilds = Rebuilds();
+    constexpr int kToggles = 2 * (webengine::PageRestyle::kMaxRestylesPerTree + 1);
+    for (int i = 0; i < kToggles; ++i) {
+        view->runJS(L"document.getElementById('a').classList.toggle('on')");
+        view->tick();
+    }
+    EXPECT_EQ(Rebuilds(), rebuilds + 2);
+    ExpectLikeFreshLoad("restyle_toggled");
 }
 
 }  // namespace
