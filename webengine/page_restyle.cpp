@@ -34,6 +34,19 @@ bool IsGenerated(const litehtml::element::ptr& el) {
     return dynamic_cast<litehtml::el_before_after_base*>(el.get()) != nullptr;
 }
 
+bool IsFlowDisplay(litehtml::style_display display) {
+    switch (display) {
+        case litehtml::display_none:
+        case litehtml::display_block:
+        case litehtml::display_inline:
+        case litehtml::display_inline_block:
+        case litehtml::display_list_item:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The display of every element of a subtree but generated content, which restyling builds
 // anew, in document order.
 std::vector<std::pair<const litehtml::element*, litehtml::style_display>> Displays(
@@ -43,6 +56,25 @@ std::vector<std::pair<const litehtml::element*, litehtml::style_display>> Displa
         if (!IsGenerated(el)) out.emplace_back(el.get(), el->get_display());
     });
     return out;
+}
+
+// litehtml builds anonymous boxes around table parts and lays out the content of a box by what
+// its display was when it built the tree; so displays are to stay, except that a box in the
+// ordinary flow may be hidden and shown again.
+bool SameBoxes(const std::vector<std::pair<const litehtml::element*, litehtml::style_display>>& a,
+               const std::vector<std::pair<const litehtml::element*, litehtml::style_display>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first) return false;
+        litehtml::style_display was = a[i].second;
+        litehtml::style_display is = b[i].second;
+        if (was == is) continue;
+        if (!IsFlowDisplay(was) || !IsFlowDisplay(is)) return false;
+        if (was != litehtml::display_none && is != litehtml::display_none) return false;
+        litehtml::element::ptr parent = a[i].first->parent();
+        if (parent && !IsFlowDisplay(parent->get_display())) return false;
+    }
+    return true;
 }
 
 // litehtml reads these attributes of some elements into their style when it builds the tree,
@@ -285,8 +317,7 @@ bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root) {
     root->apply_stylesheet(authorCss_);
     root->refresh_styles();
     ForEachLayoutElement(root, [](const litehtml::element::ptr& el) { el->parse_styles(true); });
-    // Another display would have given another tree: tables get anonymous boxes when built.
-    if (Displays(root) != before) return false;
+    if (!SameBoxes(before, Displays(root))) return false;
     // Tables keep what they read of their cells' sizes when built; the outermost one around
     // the subtree, or the subtree itself, is set up again.
     litehtml::element::ptr outermost = root;

@@ -137,7 +137,24 @@ const RestyleCase kCases[] = {
      "<p id=a>one</p><p>two</p>",
      L"var a = document.getElementById('a'); a.className = 'x'; a.parentNode.removeChild(a)",
      Expect::Rebuild},
-    {"a class hides an element", "<style>.gone{display:none}</style>", "<p id=a>one</p><p>two</p>",
+    {"elements hidden and shown", "<style>.gone{display:none}</style>",
+     "<p id=a>one</p><p id=b style='display:none'>two</p>"
+     "<p>three <span id=c class=gone>four</span> five</p><ul><li id=d class=gone>six</li>"
+     "<li>seven</li></ul><div id=e style='display:none'>eight</div>",
+     L"document.getElementById('a').className = 'gone';"
+     L"document.getElementById('b').style.display = 'block';"
+     L"document.getElementById('c').className = '';"
+     L"document.getElementById('d').className = '';"
+     L"document.getElementById('e').style.display = ''",
+     Expect::InPlace},
+    {"a block becomes inline", "<style>.in{display:inline;border:1px solid}</style>",
+     "<div id=a>one</div><span>two</span>", L"document.getElementById('a').className = 'in'",
+     Expect::Rebuild},
+    {"a class turns a box into a table part", "<style>.cell{display:table-cell}</style>",
+     "<div id=a>one</div><div>two</div>", L"document.getElementById('a').className = 'cell'",
+     Expect::Rebuild},
+    {"a table cell hidden", "<style>.gone{display:none}</style>",
+     "<table><tr><td id=a>one</td><td>two</td></tr></table>",
      L"document.getElementById('a').className = 'gone'", Expect::Rebuild},
     {"a rule with a sibling step", "<style>.on + p{color:#c00} .on ~ div{background:#ff0}</style>",
      "<p id=a>one</p><p>two</p><div>three</div>", L"document.getElementById('a').className = 'on'",
