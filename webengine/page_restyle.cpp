@@ -120,6 +120,7 @@ void PageRestyle::clear() {
     masterDependsOnAttributes_ = false;
     attributeTests_.clear();
     restyles_ = 0;
+    restyledElements_ = 0;
 }
 
 void PageRestyle::reset(const Document& doc, const std::shared_ptr<litehtml::document>& layout,
@@ -289,35 +290,10 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
         target->set_attr(name, value != nullptr ? value->c_str() : "");
         return true;
     };
-    if (!assign("class", classValue) || !assign("style", styleValue)) return false;
 
-    litehtml::media_features features;
-    layout->container()->get_media_features(features);
-    for (const litehtml::media_query_list::ptr& list : mediaLists_) {
-        list->apply_media_features(features);
-    }
-    ++restyles_;
     // A rule with a sibling step reaches the element's later siblings and what they hold.
     litehtml::element::ptr root = target;
     if (siblingRules_ && target->parent()) root = target->parent();
-    return restyleSubtree(root);
-}
-
-// Appends the rules that match now to each element's list, applies the list again and
-// recomputes the properties. Rules that matched before and still match come first, then all
-// that match now in the order of a fresh document, so the later ones decide as they would
-// there. The inline style is read after the rules, as in a fresh document.
-bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root) {
-    bool presentational = false;
-    ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
-        presentational = presentational || (!IsGenerated(el) && HasPresentationalAttribute(el));
-    });
-    if (presentational) return false;
-    auto before = Displays(root);
-    root->apply_stylesheet(authorCss_);
-    root->refresh_styles();
-    ForEachLayoutElement(root, [](const litehtml::element::ptr& el) { el->parse_styles(true); });
-    if (!SameBoxes(before, Displays(root))) return false;
     // Tables keep what they read of their cells' sizes when built; the outermost one around
     // the subtree, or the subtree itself, is set up again.
     litehtml::element::ptr outermost = root;
@@ -327,6 +303,39 @@ bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root) {
             outermost = up;
         }
     }
+    // Only the subtree's own rules are applied again; the table around it is only set up.
+    bool presentational = false;
+    ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
+        presentational = presentational || (!IsGenerated(el) && HasPresentationalAttribute(el));
+    });
+    size_t elements = 0;
+    ForEachLayoutElement(outermost, [&](const litehtml::element::ptr&) { ++elements; });
+    if (presentational || restyledElements_ + elements > kMaxRestyledElementsPerTree) {
+        return false;
+    }
+    restyledElements_ += elements;
+    ++restyles_;
+
+    if (!assign("class", classValue) || !assign("style", styleValue)) return false;
+    litehtml::media_features features;
+    layout->container()->get_media_features(features);
+    for (const litehtml::media_query_list::ptr& list : mediaLists_) {
+        list->apply_media_features(features);
+    }
+    return restyleSubtree(root, outermost);
+}
+
+// Appends the rules that match now to each element's list, applies the list again and
+// recomputes the properties. Rules that matched before and still match come first, then all
+// that match now in the order of a fresh document, so the later ones decide as they would
+// there. The inline style is read after the rules, as in a fresh document.
+bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root,
+                                 const litehtml::element::ptr& outermost) {
+    auto before = Displays(root);
+    root->apply_stylesheet(authorCss_);
+    root->refresh_styles();
+    ForEachLayoutElement(root, [](const litehtml::element::ptr& el) { el->parse_styles(true); });
+    if (!SameBoxes(before, Displays(root))) return false;
     outermost->init();
     return true;
 }

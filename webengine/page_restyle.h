@@ -48,6 +48,9 @@ class PageRestyle {
     // Each restyle adds the matching rules to the elements' lists of matched rules again, which
     // litehtml only clears with the tree; after this many the tree is built afresh instead.
     static constexpr int kMaxRestylesPerTree = 64;
+    // Restyling costs about what building does per element; beyond this many elements
+    // restyled (a class on the body of a long page) building afresh is as cheap.
+    static constexpr size_t kMaxRestyledElementsPerTree = 2048;
 
   private:
     struct Sheet {
@@ -58,7 +61,10 @@ class PageRestyle {
         bool linked;
     };
     bool prepare();
-    bool restyleSubtree(const litehtml::element::ptr& root);
+    // Restyles root's subtree and sets up the table around it again (outermost: the outermost
+    // table around root, or root).
+    bool restyleSubtree(const litehtml::element::ptr& root,
+                        const litehtml::element::ptr& outermost);
 
     std::weak_ptr<litehtml::document> layout_;
     litehtml::context* context_ = nullptr;
@@ -75,6 +81,7 @@ class PageRestyle {
     // Attribute names tested for presence or value rather than as a class list.
     std::vector<std::string> attributeTests_;
     int restyles_ = 0;
+    size_t restyledElements_ = 0;
 };
 
 }  // namespace webengine

@@ -31,6 +31,15 @@ struct RestyleCase {
 const char kLinkedSheet[] = "@import 'imported.css'; .l{color:#080;border:3px solid}";
 const char kImportedSheet[] = ".l{background:#fe0} .i{font-size:22px}";
 
+// More elements than restyling in place is worth: a rebuild costs about as much.
+const std::string kLongBody = [] {
+    std::string body;
+    for (size_t i = 0; i <= webengine::PageRestyle::kMaxRestyledElementsPerTree / 2; ++i) {
+        body += "<p>" + std::to_string(i) + "</p>";
+    }
+    return body;
+}();
+
 const RestyleCase kCases[] = {
     // What in-place restyling is for.
     {"a status line changes its class",
@@ -182,6 +191,8 @@ const RestyleCase kCases[] = {
      "</style>",
      "<p>one</p><p>two</p><table><tr><td>1</td><td>2</td></tr></table>",
      L"document.body.className = 'night'", Expect::InPlace},
+    {"the body's class on a long page", "<style>.night{background:#000;color:#fff}</style>",
+     kLongBody.c_str(), L"document.body.className = 'night'", Expect::Rebuild},
 };
 
 class RestyleTest : public ViewTest {
