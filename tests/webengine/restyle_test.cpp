@@ -208,7 +208,8 @@ class RestyleTest : public ViewTest {
         }
         std::string rows;
         for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
-            rows.append(reinterpret_cast<const char*>(data + y * stride), kWidth * 4);
+            rows.append(reinterpret_cast<const char*>(data + y * stride),
+                        cairo_image_surface_get_width(surface) * 4);
         }
         return rows;
     }
@@ -220,7 +221,8 @@ class RestyleTest : public ViewTest {
                head + "</head><body>" + body + "</body></html>";
     }
     // The view draws what a fresh view draws from the page's markup as it is now.
-    void ExpectLikeFreshLoad(const std::string& shot, int pointerX = -1, int pointerY = -1) {
+    void ExpectLikeFreshLoad(const std::string& shot, int pointerX = -1, int pointerY = -1,
+                             int width = kWidth) {
         std::string changed = Frame(view, shot + "_changed.png");
         std::wstring result = Eval(L"document.documentElement.outerHTML");
         wvWebView* fresh = wvCreateWebView();
@@ -228,7 +230,7 @@ class RestyleTest : public ViewTest {
         std::string path = dir.File("fresh.html");
         TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
         std::wstring widePath(path.begin(), path.end());
-        fresh->resize(kWidth, kHeight);
+        fresh->resize(width, kHeight);
         fresh->loadFile(widePath.c_str());
         if (pointerX >= 0) fresh->mouseEvent(kMouseMove, pointerX, pointerY, 0);
         fresh->tick();
@@ -270,6 +272,21 @@ TEST_F(RestyleTest, ClassToggledForLongRebuildsNowAndThen) {
     }
     EXPECT_EQ(Rebuilds(), rebuilds + 2);
     ExpectLikeFreshLoad("restyle_toggled");
+}
+
+// Rules for some widths only, restyled in place, follow the view when it is resized.
+TEST_F(RestyleTest, RestyledPageFollowsTheViewportSize) {
+    OpenHtml(Page("<style>@media (min-width: 200px){.m{color:#c00;font-size:24px}}"
+                  "@media (max-width: 199px){.m{color:#00c;padding-left:40px}}</style>",
+                  "<p id=a>one</p>"),
+             kWidth, kHeight);
+    uint64_t rebuilds = Rebuilds();
+    view->runJS(L"document.getElementById('a').className = 'm'");
+    view->tick();
+    EXPECT_EQ(Rebuilds(), rebuilds);
+    view->resize(150, kHeight);
+    view->tick();
+    ExpectLikeFreshLoad("restyle_resized", -1, -1, 150);
 }
 
 }  // namespace
