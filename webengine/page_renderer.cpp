@@ -144,7 +144,9 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
         if (!element || !element->isConnected()) continue;
         if (!replaceText(doc, *element)) return false;
     }
-    if (!restyle_.applyAttributeChanges(changes.attributesOf, byNode_, *this)) return false;
+    if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this, styleFilter_)) {
+        return false;
+    }
     // More or fewer words can move the page over or under the budget for nested tables.
     return allowedTableNesting() >= deepestTable_;
 }

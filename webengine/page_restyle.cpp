@@ -90,6 +90,24 @@ bool HasPresentationalAttribute(const litehtml::element::ptr& el) {
     return false;
 }
 
+// Matches the leading parts of long selectors again; true when every element kept its marks.
+bool ContextMarksStay(const Document& doc, StyleSheetFilter& filter) {
+    std::vector<std::pair<uint64_t, std::string>> before;
+    auto collect = [&](std::vector<std::pair<uint64_t, std::string>>& marks) {
+        ForEachInTree(doc.root(), [&](Node* n) {
+            if (const std::string* mark = filter.contextsOf(n->id())) {
+                marks.emplace_back(n->id(), *mark);
+            }
+            return true;
+        });
+    };
+    collect(before);
+    filter.matchContexts(*doc.root());
+    std::vector<std::pair<uint64_t, std::string>> after;
+    collect(after);
+    return before == after;
+}
+
 template <typename Visit>
 void ForEachCompound(const litehtml::css& sheet, Visit visit) {
     for (const litehtml::css_selector::ptr& selector : sheet.selectors()) {
@@ -234,11 +252,24 @@ bool PageRestyle::prepare() {
 }
 
 bool PageRestyle::applyAttributeChanges(
-    const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
-    const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf, LayoutRewrite& rewrite) {
-    std::vector<const Node*> done;
+    const Document& doc, const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
+    const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf, LayoutRewrite& rewrite,
+    StyleSheetFilter& filter) {
+    if (changed.empty()) return true;
     for (const auto& [weak, name] : changed) {
         if (name != "class" && name != "style") return false;
+    }
+    if (unknownSheets_) return false;
+    if (!parsed_ && !prepare()) {
+        unknownSheets_ = true;
+        return false;
+    }
+    if (masterDependsOnAttributes_) return false;
+    // Long selectors are matched partly outside litehtml, from marks the change may have moved.
+    if (contextRules_ && !ContextMarksStay(doc, filter)) return false;
+
+    std::vector<const Node*> done;
+    for (const auto& [weak, name] : changed) {
         Node::Ptr element = weak.lock();
         // An element that left the page changed nothing on it; its leaving was noted at its
         // parent.
@@ -264,16 +295,10 @@ bool PageRestyle::applyAttributeChanges(
 
 bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::string* classValue,
                           const std::string* styleValue) {
-    if (unknownSheets_ || restyles_ >= kMaxRestylesPerTree || !target || IsGenerated(target) ||
+    if (restyles_ >= kMaxRestylesPerTree || !target || IsGenerated(target) ||
         dynamic_cast<litehtml::html_tag*>(target.get()) == nullptr) {
         return false;
     }
-    if (!parsed_ && !prepare()) {
-        unknownSheets_ = true;
-        return false;
-    }
-    // Long selectors are matched partly outside litehtml, from marks a change could move.
-    if (contextRules_ || masterDependsOnAttributes_) return false;
     std::shared_ptr<litehtml::document> layout = layout_.lock();
     if (!layout) return false;
 

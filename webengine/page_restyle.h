@@ -18,6 +18,7 @@
 
 #include "webengine/dom.h"
 #include "webengine/html_parser.h"
+#include "webengine/style_filter.h"
 
 namespace webengine {
 
@@ -32,18 +33,17 @@ class PageRestyle {
                litehtml::context& context, const StyleText& styleText);
     void clear();
 
-    // Puts changed attributes of elements into the layout tree (layoutOf: layout element by node
-    // id) with the values rewrite hands layout, and restyles what depends on them. False when
-    // that cannot be done exactly: an attribute other than class and style changed, or see
-    // restyle(); the layout tree may then be part way changed and is to be built afresh.
+    // Puts changed attributes of doc's elements into the layout tree (layoutOf: layout element by
+    // node id) with the values rewrite hands layout, and restyles what depends on them. filter
+    // marks the elements that match the leading parts of long selectors; it is brought up to
+    // date. False when that cannot be done exactly (an attribute other than class and style
+    // changed, a mark moved, ...); the layout tree may then be part way changed and is to be
+    // built afresh.
     bool applyAttributeChanges(
+        const Document& doc,
         const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
         const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf,
-        LayoutRewrite& rewrite);
-    // Gives target the class and style attribute values given (null: absent) and restyles what
-    // depends on them.
-    bool restyle(const litehtml::element::ptr& target, const std::string* classValue,
-                 const std::string* styleValue);
+        LayoutRewrite& rewrite, StyleSheetFilter& filter);
 
     // Each restyle adds the matching rules to the elements' lists of matched rules again, which
     // litehtml only clears with the tree; after this many the tree is built afresh instead.
@@ -61,6 +61,10 @@ class PageRestyle {
         bool linked;
     };
     bool prepare();
+    // Gives target the class and style attribute values given (null: absent) and restyles what
+    // depends on them.
+    bool restyle(const litehtml::element::ptr& target, const std::string* classValue,
+                 const std::string* styleValue);
     // Restyles root's subtree and sets up the table around it again (outermost: the outermost
     // table around root, or root).
     bool restyleSubtree(const litehtml::element::ptr& root,
