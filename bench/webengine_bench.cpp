@@ -367,7 +367,7 @@ void BM_DomChangeOn8000Items(benchmark::State& state) {
 }
 BENCHMARK(BM_DomChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The clock's class: the page is laid out afresh.
+// The clock's class: the clock is restyled in the existing layout tree.
 void BM_ClassChangeOn8000Items(benchmark::State& state) {
     RunListPageChanges(state, L"className");
 }

@@ -312,6 +312,11 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
                                     attributeTests_.end()) {
             return false;
         }
+        // Markup handed to layout reads these characters otherwise than they are stored.
+        if (value != nullptr &&
+            value->find_first_of(std::string_view("\0\r", 2)) != std::string::npos) {
+            return false;
+        }
         target->set_attr(name, value != nullptr ? value->c_str() : "");
         return true;
     };
