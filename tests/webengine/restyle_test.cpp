@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "tests/webengine/view_fixture.h"
 #include "webengine/text_util.h"
@@ -28,7 +30,8 @@ struct RestyleCase {
 };
 
 // Linked and imported by the pages below.
-const char kLinkedSheet[] = "@import 'imported.css'; .l{color:#080;border:3px solid}";
+const char kLinkedSheet[] =
+    "@import 'imported.css'; .l{color:#080;border:3px solid;background:url(red.png) repeat-y}";
 const char kImportedSheet[] = ".l{background:#fe0} .i{font-size:22px}";
 
 // More elements than restyling in place is worth: a rebuild costs about as much.
@@ -79,6 +82,14 @@ const RestyleCase kCases[] = {
      "<style>#c{padding:4px} .k{color:#f00 !important}</style>",
      "<div id=c class=k style='color:#00f;margin-left:30px;background:#eee'>clock</div>",
      L"document.getElementById('c').removeAttribute('style')", Expect::InPlace},
+    {"a class gives a background image, from a sheet and inline",
+     "<style>.pic{background:url(red.png) no-repeat 4px 2px;height:30px}</style>"
+     "<link rel=stylesheet href=linked.css>",
+     "<div id=a>one</div><div id=b>two</div><div id=c>three</div>",
+     L"document.getElementById('a').className = 'pic';"
+     L"document.getElementById('b').className = 'l';"
+     L"document.getElementById('c').style.background = 'url(red.png) repeat-x'",
+     Expect::InPlace},
     {"an inline style with values that cannot be read", "",
      "<div id=c style='background:#0a0'>box</div>",
      L"document.getElementById('c').setAttribute('style',"
@@ -201,6 +212,11 @@ const RestyleCase kCases[] = {
      kLongBody.c_str(), L"document.body.className = 'night'", Expect::Rebuild},
 };
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class RestyleTest : public ViewTest {
   protected:
     // The view's drawing as rows of pixels.
@@ -254,6 +270,8 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         std::string shot = "restyle_" + std::to_string(index++);
         TempDir::Write(dir.File("linked.css"), kLinkedSheet);
         TempDir::Write(dir.File("imported.css"), kImportedSheet);
+        TempDir::Write(dir.File("red.png"),
+                       ReadFile(std::string(WEBENGINE_FIXTURES) + "linked/img/red.png"));
         OpenHtml(Page(c.head, c.body), kWidth, kHeight);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
