@@ -61,9 +61,9 @@ const RestyleCase kCases[] = {
      "<div id=d><p>x <span>y</span> <em>z <b>w</b></em></p></div>",
      L"document.getElementById('d').setAttribute('class', 'dark')", Expect::InPlace},
     {"a class that stops matching",
-     "<style>#t.wide{width:250px;padding:10px;border:1px solid}"
+     "<style>#t.wide{width:250px;padding:10px;border:1px solid} .wide b{color:#c00;font-size:20px}"
      "</style>",
-     "<div id=t class='wide x'>text that wraps in a narrow box</div>",
+     "<div id=t class='wide x'>text that <b>wraps</b> in a narrow box</div>",
      L"document.getElementById('t').className = 'x'", Expect::InPlace},
     {"the cascade: specificity, sheet order and important",
      "<style>.a{color:red} div{color:blue !important} p.b{color:green}</style>"
@@ -160,12 +160,15 @@ const RestyleCase kCases[] = {
     {"elements hidden and shown", "<style>.gone{display:none}</style>",
      "<p id=a>one</p><p id=b style='display:none'>two</p>"
      "<p>three <span id=c class=gone>four</span> five</p><ul><li id=d class=gone>six</li>"
-     "<li>seven</li></ul><div id=e style='display:none'>eight</div>",
+     "<li>seven</li></ul><div id=e style='display:none'>eight</div>"
+     "<ol><li id=f>nine</li><li>ten</li><li id=g class=gone>eleven</li><li>twelve</li></ol>",
      L"document.getElementById('a').className = 'gone';"
      L"document.getElementById('b').style.display = 'block';"
      L"document.getElementById('c').className = '';"
      L"document.getElementById('d').className = '';"
-     L"document.getElementById('e').style.display = ''",
+     L"document.getElementById('e').style.display = '';"
+     L"document.getElementById('f').className = 'gone';"
+     L"document.getElementById('g').className = ''",
      Expect::InPlace},
     {"a block becomes inline", "<style>.in{display:inline;border:1px solid}</style>",
      "<div id=a>one</div><span>two</span>", L"document.getElementById('a').className = 'in'",
