@@ -111,6 +111,7 @@ PageRenderer::~PageRenderer() {
 
 void PageRenderer::reset(const std::string& baseUrl) {
     byNode_.clear();
+    forgetLayout();
     doc_.reset();
     container_->clearResources();
     container_->setBaseUrl(baseUrl);
@@ -118,6 +119,8 @@ void PageRenderer::reset(const std::string& baseUrl) {
 
 void PageRenderer::rebuild(const Document& doc) {
     byNode_.clear();
+    forgetLayout();
+    ++workDone_.rebuilds;
     doc_.reset();
     container_->trimFonts();
     Node* html = doc.documentElement();
@@ -198,12 +201,15 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
     }
     if (!hasWord) return false;
 
+    ReplacedText replaced{target, {}};
+    if (!InkOf(target, replaced.oldInk)) return false;
     while (target->get_children_count() > 0) target->removeChild(target->get_child(0));
     for (const litehtml::element::ptr& word : words) {
         standIn->removeChild(word);
         target->appendChild(word);
         word->parse_styles();
     }
+    textReplaced_.push_back(std::move(replaced));
     layoutElements_ = layoutElements_ + words.size() - oldCount;
     elementsPerTableLevel_[0] += static_cast<int>(words.size()) - static_cast<int>(oldCount);
     return true;
@@ -347,15 +353,62 @@ void PageRenderer::indexElements(const litehtml::element::ptr& el, int depth) {
     }
 }
 
+// Whatever was laid out or drawn last no longer stands for the page.
+void PageRenderer::forgetLayout() {
+    textReplaced_.clear();
+    paintsDue_.clear();
+    paintMap_.clear();
+    wholeFrameDue_ = true;
+    laidOutFor_ = Viewport{};
+}
+
 void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
+    forgetLayout();
     container_->setViewport(scrollX, scrollY, width, height);
     if (doc_) {
         doc_->media_changed();
         doc_->render(width > 0 ? width : 1);
+        laidOutFor_ = {width, height, scrollX, scrollY};
     }
+    ++workDone_.layouts;
+}
+
+bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY) {
+    std::vector<ReplacedText> replaced = std::move(textReplaced_);
+    textReplaced_.clear();
+    if (!doc_ || replaced.empty() || !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
+        return false;
+    }
+    container_->setViewport(scrollX, scrollY, width, height);
+    for (const ReplacedText& text : replaced) {
+        BlockInPlace block;
+        if (!RelayoutInPlace(text.element, text.oldInk, block)) return false;
+        if (!wholeFrameDue_) paintsDue_.push_back(std::move(block));
+    }
+    ++workDone_.layoutsInPlace;
+    return true;
 }
 
 void PageRenderer::draw(cairo_t* cr, int width, int height, int scrollX, int scrollY) {
+    const Viewport viewport{width, height, scrollX, scrollY};
+    bool inPlace = doc_ && !wholeFrameDue_ && !paintsDue_.empty() &&
+                   cairo_get_target(cr) == drawnOn_ && viewport == drawnFor_;
+    if (inPlace && !paintMap_.built()) paintMap_.build(doc_->root());
+    for (size_t i = 0; inPlace && i < paintsDue_.size(); ++i) {
+        inPlace = paintMap_.paintsAlone(paintsDue_[i]);
+    }
+    std::vector<BlockInPlace> due = std::move(paintsDue_);
+    paintsDue_.clear();
+    wholeFrameDue_ = false;
+    drawnOn_ = cairo_get_target(cr);
+    drawnFor_ = viewport;
+    ++workDone_.frames;
+    if (inPlace) {
+        container_->setViewport(scrollX, scrollY, width, height);
+        for (const BlockInPlace& block : due) PaintInPlace(cr, block, scrollX, scrollY);
+        ++workDone_.framesInPlace;
+        return;
+    }
     // The canvas is white where the page paints nothing, as in a browser.
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -385,14 +438,7 @@ uint64_t PageRenderer::hitTest(int x, int y, int scrollX, int scrollY) const {
 bool PageRenderer::boxOf(uint64_t nodeId, Box& box) const {
     auto found = byNode_.find(nodeId);
     if (found == byNode_.end()) return false;
-    const litehtml::element::ptr& el = found->second;
-    litehtml::position p = el->get_placement();
-    box.x = p.x - el->padding_left() - el->border_left();
-    box.y = p.y - el->padding_top() - el->border_top();
-    box.w =
-        p.width + el->padding_left() + el->padding_right() + el->border_left() + el->border_right();
-    box.h = p.height + el->padding_top() + el->padding_bottom() + el->border_top() +
-            el->border_bottom();
+    box = BorderBoxOf(*found->second);
     return true;
 }
 
