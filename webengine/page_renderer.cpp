@@ -112,6 +112,7 @@ PageRenderer::~PageRenderer() {
 void PageRenderer::reset(const std::string& baseUrl) {
     byNode_.clear();
     forgetLayout();
+    settledWidth_ = 0;
     doc_.reset();
     container_->clearResources();
     container_->setBaseUrl(baseUrl);
@@ -120,6 +121,7 @@ void PageRenderer::reset(const std::string& baseUrl) {
 void PageRenderer::rebuild(const Document& doc) {
     byNode_.clear();
     forgetLayout();
+    settledWidth_ = 0;
     ++workDone_.rebuilds;
     doc_.reset();
     container_->trimFonts();
@@ -366,8 +368,15 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
     forgetLayout();
     container_->setViewport(scrollX, scrollY, width, height);
     if (doc_) {
-        doc_->media_changed();
-        doc_->render(width > 0 ? width : 1);
+        if (doc_->media_changed()) settledWidth_ = 0;
+        const int layoutWidth = width > 0 ? width : 1;
+        doc_->render(layoutWidth);
+        // litehtml places a block by the margins its first child collapsed into it on the
+        // layout before, so a new tree, new styles or a new width need a second pass.
+        if (settledWidth_ != layoutWidth) {
+            doc_->render(layoutWidth);
+            settledWidth_ = layoutWidth;
+        }
         laidOutFor_ = {width, height, scrollX, scrollY};
     }
     ++workDone_.layouts;
@@ -459,28 +468,33 @@ bool PageRenderer::caretOf(uint64_t nodeId, const std::string& text, Box& caret)
     return true;
 }
 
+bool PageRenderer::restyled(bool changed) {
+    if (changed) settledWidth_ = 0;
+    return changed;
+}
+
 bool PageRenderer::pointerMoved(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 bool PageRenderer::pointerLeft() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_leave(boxes);
+    return restyled(doc_->on_mouse_leave(boxes));
 }
 
 bool PageRenderer::buttonDown(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 bool PageRenderer::buttonUp(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 }  // namespace webengine

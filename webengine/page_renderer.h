@@ -87,6 +87,8 @@ class PageRenderer final : private LayoutRewrite {
 
   private:
     void forgetLayout();
+    // Notes a change of litehtml's own styles (:hover, :active); passes changed on.
+    bool restyled(bool changed);
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
@@ -130,6 +132,8 @@ class PageRenderer final : private LayoutRewrite {
     PaintMap paintMap_;
     bool wholeFrameDue_ = true;
     Viewport laidOutFor_;
+    // The width the page was last laid out at with its present styles; 0 when they changed.
+    int settledWidth_ = 0;
     Viewport drawnFor_;
     cairo_surface_t* drawnOn_ = nullptr;
     WorkDone workDone_;
