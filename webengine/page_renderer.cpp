@@ -112,6 +112,8 @@ PageRenderer::~PageRenderer() {
 void PageRenderer::reset(const std::string& baseUrl) {
     restyle_.clear();
     byNode_.clear();
+    forgetLayout();
+    settledWidth_ = 0;
     doc_.reset();
     container_->clearResources();
     container_->setBaseUrl(baseUrl);
@@ -120,6 +122,9 @@ void PageRenderer::reset(const std::string& baseUrl) {
 void PageRenderer::rebuild(const Document& doc) {
     restyle_.clear();
     byNode_.clear();
+    forgetLayout();
+    settledWidth_ = 0;
+    ++workDone_.rebuilds;
     doc_.reset();
     container_->trimFonts();
     Node* html = doc.documentElement();
@@ -133,7 +138,6 @@ void PageRenderer::rebuild(const Document& doc) {
     restyle_.reset(doc, doc_, SharedContext(), [this](const Node& style) {
         return rewriteStyleText(style, style.textContent());
     });
-    ++rebuilds_;
 }
 
 bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes& changes) {
@@ -144,8 +148,13 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
         if (!element || !element->isConnected()) continue;
         if (!replaceText(doc, *element)) return false;
     }
-    if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this, styleFilter_)) {
-        return false;
+    if (!changes.attributesOf.empty()) {
+        if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this,
+                                            styleFilter_)) {
+            return false;
+        }
+        // A restyled box can move or repaint anything after it: the page is laid out whole.
+        textReplaced_.clear();
     }
     // More or fewer words can move the page over or under the budget for nested tables.
     return allowedTableNesting() >= deepestTable_;
@@ -207,12 +216,15 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
     }
     if (!hasWord) return false;
 
+    ReplacedText replaced{target, {}};
+    if (!InkOf(target, replaced.oldInk)) return false;
     while (target->get_children_count() > 0) target->removeChild(target->get_child(0));
     for (const litehtml::element::ptr& word : words) {
         standIn->removeChild(word);
         target->appendChild(word);
         word->parse_styles();
     }
+    textReplaced_.push_back(std::move(replaced));
     layoutElements_ = layoutElements_ + words.size() - oldCount;
     elementsPerTableLevel_[0] += static_cast<int>(words.size()) - static_cast<int>(oldCount);
     return true;
@@ -356,15 +368,69 @@ void PageRenderer::indexElements(const litehtml::element::ptr& el, int depth) {
     }
 }
 
+// Whatever was laid out or drawn last no longer stands for the page.
+void PageRenderer::forgetLayout() {
+    textReplaced_.clear();
+    paintsDue_.clear();
+    paintMap_.clear();
+    wholeFrameDue_ = true;
+    laidOutFor_ = Viewport{};
+}
+
 void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
+    forgetLayout();
     container_->setViewport(scrollX, scrollY, width, height);
     if (doc_) {
-        doc_->media_changed();
-        doc_->render(width > 0 ? width : 1);
+        if (doc_->media_changed()) settledWidth_ = 0;
+        const int layoutWidth = width > 0 ? width : 1;
+        doc_->render(layoutWidth);
+        // litehtml places a block by the margins its first child collapsed into it on the
+        // layout before, so a new tree, new styles or a new width need a second pass.
+        if (settledWidth_ != layoutWidth) {
+            doc_->render(layoutWidth);
+            settledWidth_ = layoutWidth;
+        }
+        laidOutFor_ = {width, height, scrollX, scrollY};
     }
+    ++workDone_.layouts;
+}
+
+bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY) {
+    std::vector<ReplacedText> replaced = std::move(textReplaced_);
+    textReplaced_.clear();
+    if (!doc_ || replaced.empty() || !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
+        return false;
+    }
+    container_->setViewport(scrollX, scrollY, width, height);
+    for (const ReplacedText& text : replaced) {
+        BlockInPlace block;
+        if (!RelayoutInPlace(text.element, text.oldInk, block)) return false;
+        if (!wholeFrameDue_) paintsDue_.push_back(std::move(block));
+    }
+    ++workDone_.layoutsInPlace;
+    return true;
 }
 
 void PageRenderer::draw(cairo_t* cr, int width, int height, int scrollX, int scrollY) {
+    const Viewport viewport{width, height, scrollX, scrollY};
+    bool inPlace = doc_ && !wholeFrameDue_ && !paintsDue_.empty() &&
+                   cairo_get_target(cr) == drawnOn_ && viewport == drawnFor_;
+    if (inPlace && !paintMap_.built()) paintMap_.build(doc_->root());
+    for (size_t i = 0; inPlace && i < paintsDue_.size(); ++i) {
+        inPlace = paintMap_.paintsAlone(paintsDue_[i]);
+    }
+    std::vector<BlockInPlace> due = std::move(paintsDue_);
+    paintsDue_.clear();
+    wholeFrameDue_ = false;
+    drawnOn_ = cairo_get_target(cr);
+    drawnFor_ = viewport;
+    ++workDone_.frames;
+    if (inPlace) {
+        container_->setViewport(scrollX, scrollY, width, height);
+        for (const BlockInPlace& block : due) PaintInPlace(cr, block, scrollX, scrollY);
+        ++workDone_.framesInPlace;
+        return;
+    }
     // The canvas is white where the page paints nothing, as in a browser.
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -394,14 +460,7 @@ uint64_t PageRenderer::hitTest(int x, int y, int scrollX, int scrollY) const {
 bool PageRenderer::boxOf(uint64_t nodeId, Box& box) const {
     auto found = byNode_.find(nodeId);
     if (found == byNode_.end()) return false;
-    const litehtml::element::ptr& el = found->second;
-    litehtml::position p = el->get_placement();
-    box.x = p.x - el->padding_left() - el->border_left();
-    box.y = p.y - el->padding_top() - el->border_top();
-    box.w =
-        p.width + el->padding_left() + el->padding_right() + el->border_left() + el->border_right();
-    box.h = p.height + el->padding_top() + el->padding_bottom() + el->border_top() +
-            el->border_bottom();
+    box = BorderBoxOf(*found->second);
     return true;
 }
 
@@ -422,28 +481,33 @@ bool PageRenderer::caretOf(uint64_t nodeId, const std::string& text, Box& caret)
     return true;
 }
 
+bool PageRenderer::restyled(bool changed) {
+    if (changed) settledWidth_ = 0;
+    return changed;
+}
+
 bool PageRenderer::pointerMoved(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 bool PageRenderer::pointerLeft() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_mouse_leave(boxes);
+    return restyled(doc_->on_mouse_leave(boxes));
 }
 
 bool PageRenderer::buttonDown(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 bool PageRenderer::buttonUp(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes);
+    return restyled(doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes));
 }
 
 }  // namespace webengine

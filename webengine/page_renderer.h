@@ -8,10 +8,12 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "webengine/dom.h"
 #include "webengine/geometry.h"
 #include "webengine/html_parser.h"
+#include "webengine/layout_in_place.h"
 #include "webengine/page_restyle.h"
 #include "webengine/style_filter.h"
 
@@ -40,12 +42,25 @@ class PageRenderer final : private LayoutRewrite {
     // they are not of that kind or anything else could draw differently; the caller then
     // rebuilds.
     bool applyTextChanges(const Document& doc, const Document::Changes& changes);
-    // How often the layout tree was built afresh.
-    uint64_t rebuilds() const { return rebuilds_; }
     bool hasDocument() const { return doc_ != nullptr; }
     // Lays the page out for the viewport; the scroll position only moves fixed boxes.
     void layout(int width, int height, int scrollX, int scrollY);
+    // Lays out only the blocks whose text applyTextChanges() replaced, for the viewport of the
+    // last layout. False when that cannot give what layout() would; the caller then calls it.
+    bool layoutInPlace(int width, int height, int scrollX, int scrollY);
+    // Draws the frame; when the target still holds the last frame and only blocks laid out in
+    // place changed since, only their areas are painted again.
     void draw(cairo_t* cr, int width, int height, int scrollX, int scrollY);
+
+    // How the page was brought up to date so far (for tests and measurements).
+    struct WorkDone {
+        int rebuilds = 0;
+        int layouts = 0;
+        int layoutsInPlace = 0;
+        int frames = 0;
+        int framesInPlace = 0;
+    };
+    const WorkDone& workDone() const { return workDone_; }
 
     int contentWidth() const;
     int contentHeight() const;
@@ -73,6 +88,9 @@ class PageRenderer final : private LayoutRewrite {
     static constexpr double kTableLayoutBudget = 75000;
 
   private:
+    void forgetLayout();
+    // Notes a change of litehtml's own styles (:hover, :active); passes changed on.
+    bool restyled(bool changed);
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
@@ -85,10 +103,18 @@ class PageRenderer final : private LayoutRewrite {
                         std::vector<Attribute>& attributes) override;
     std::string rewriteStyleText(const Node& style, std::string text) override;
 
+    // The viewport of the last layout, and the target and viewport of the last frame.
+    struct Viewport {
+        int width = -1;
+        int height = -1;
+        int scrollX = 0;
+        int scrollY = 0;
+        bool operator==(const Viewport&) const = default;
+    };
+
     std::unique_ptr<PageContainer> container_;
     std::shared_ptr<litehtml::document> doc_;
     PageRestyle restyle_;
-    uint64_t rebuilds_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<litehtml::element>> byNode_;
     StyleSheetFilter styleFilter_;
     std::unordered_map<uint64_t, std::string> filteredStyles_;
@@ -98,6 +124,22 @@ class PageRenderer final : private LayoutRewrite {
     std::vector<int> elementsPerTableLevel_;
     size_t layoutElements_ = 0;
     int deepestTable_ = 0;
+    // Elements whose words were replaced since the last layout, and where the old words were.
+    struct ReplacedText {
+        litehtml::element::ptr element;
+        std::vector<Box> oldInk;
+    };
+    std::vector<ReplacedText> textReplaced_;
+    // Blocks laid out in place since the last frame; none while the whole frame is due.
+    std::vector<BlockInPlace> paintsDue_;
+    PaintMap paintMap_;
+    bool wholeFrameDue_ = true;
+    Viewport laidOutFor_;
+    // The width the page was last laid out at with its present styles; 0 when they changed.
+    int settledWidth_ = 0;
+    Viewport drawnFor_;
+    cairo_surface_t* drawnOn_ = nullptr;
+    WorkDone workDone_;
 };
 
 }  // namespace webengine

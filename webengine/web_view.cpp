@@ -188,15 +188,21 @@ void WebView::resize(int width, int height) {
 
 void WebView::updateLayout() {
     if (document_->version() != layoutVersion_) {
-        if (!renderer_.applyTextChanges(*document_, document_->takeChanges())) {
-            renderer_.rebuild(*document_);
-        }
+        bool textOnly = renderer_.applyTextChanges(*document_, document_->takeChanges());
+        if (!textOnly) renderer_.rebuild(*document_);
         layoutVersion_ = document_->version();
         nodesById_.clear();
         ForEachInTree(document_->root(), [&](Node* n) {
             nodesById_[n->id()] = n;
             return true;
         });
+        // New words may have come under the pointer, and :hover with them.
+        if (textOnly && !needsLayout_ &&
+            renderer_.layoutInPlace(width_, height_, scrollX_, scrollY_) &&
+            !(pointerInside_ && renderer_.pointerMoved(pointerX_, pointerY_, scrollX_, scrollY_))) {
+            needsPaint_ = true;
+            return;
+        }
         needsLayout_ = true;
     }
     if (!needsLayout_) return;

@@ -46,7 +46,7 @@ class WebView final : public wvWebView, public ScriptHostClient {
     // The drawn view (for the engine's own tests and tools).
     cairo_surface_t* surface() { return surface_.image(); }
     ScriptHost* script() { return script_.get(); }
-    const PageRenderer& renderer() const { return renderer_; }
+    const PageRenderer::WorkDone& renderWork() const { return renderer_.workDone(); }
 
   private:
     ~WebView() override;

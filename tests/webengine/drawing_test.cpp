@@ -50,6 +50,21 @@ TEST_F(DrawingTest, LineBreaksAndNormalLineHeightFollowTheFont) {
     EXPECT_NEAR(rows[1].first - rows[0].first, height / 3, 1.0);
 }
 
+// A browser lets the top margins of a list, its first item and the paragraph in it collapse
+// into one: the first line starts 16 px down, not 32, on the first frame and every one after.
+TEST_F(DrawingTest, MarginsOfNestedFirstChildrenCollapseFromTheFirstFrame) {
+    const std::string page =
+        "<body style='margin:0;font-size:16px'><ul><li><p id=p>Total</p></li></ul>"
+        "<ol><li><div><p id=q>deep</p></div></li></ol></body>";
+    OpenHtml(page);
+    auto firstFrame = InkRows(0, 0, 200, 200);
+    EXPECT_EQ(Number(L"document.getElementById('p').getBoundingClientRect().top"), 16);
+    view->resize(401, 200);
+    view->resize(400, 200);
+    view->tick();
+    EXPECT_EQ(InkRows(0, 0, 200, 200), firstFrame);
+}
+
 TEST_F(DrawingTest, UnreadableValuesLeaveTheEarlierOneAndNewColourFormsAreRead) {
     struct Case {
         const char* style;

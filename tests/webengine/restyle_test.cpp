@@ -109,6 +109,12 @@ const RestyleCase kCases[] = {
      "<div id=c>12:00:00</div><p>after</p>",
      L"var c = document.getElementById('c'); c.textContent = '12:00:01'; c.className = 'big'",
      Expect::InPlace},
+    {"a clock ticks while a status line changes class",
+     "<style>.ok{color:#080} .bad{color:#c00;font-size:24px;padding-left:20px}</style>",
+     "<div id=c>12:00:00</div><div id=s class=ok>status</div>",
+     L"document.getElementById('c').textContent = '12:00:01';"
+     L"document.getElementById('s').className = 'bad'",
+     Expect::InPlace},
     {"a clock that changes class every tick", "<style>.even{color:#00c} .odd{color:#c00}</style>",
      "<div id=c>tick</div>",
      L"for (var n = 1; n <= 5; n++) document.getElementById('c').className ="
@@ -263,7 +269,7 @@ class RestyleTest : public ViewTest {
         wvDestroyWebView(fresh);
         EXPECT_TRUE(changed == expected);
     }
-    uint64_t Rebuilds() { return static_cast<webengine::WebView*>(view)->renderer().rebuilds(); }
+    int Rebuilds() { return static_cast<webengine::WebView*>(view)->renderWork().rebuilds; }
 };
 
 TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
@@ -278,7 +284,7 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         OpenHtml(Page(c.head, c.body), kWidth, kHeight);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
-        uint64_t rebuilds = Rebuilds();
+        int rebuilds = Rebuilds();
         view->runJS(c.change);
         view->tick();
         EXPECT_EQ(Rebuilds() == rebuilds, c.expect == Expect::InPlace);
@@ -291,7 +297,7 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
 TEST_F(RestyleTest, ClassToggledForLongRebuildsNowAndThen) {
     OpenHtml(Page("<style>.on{color:#c00;font-weight:bold}</style>", "<p id=a>blink</p>"), kWidth,
              kHeight);
-    uint64_t rebuilds = Rebuilds();
+    int rebuilds = Rebuilds();
     constexpr int kToggles = 2 * (webengine::PageRestyle::kMaxRestylesPerTree + 1);
     for (int i = 0; i < kToggles; ++i) {
         view->runJS(L"document.getElementById('a').classList.toggle('on')");
@@ -307,7 +313,7 @@ TEST_F(RestyleTest, RestyledPageFollowsTheViewportSize) {
                   "@media (max-width: 199px){.m{color:#00c;padding-left:40px}}</style>",
                   "<p id=a>one</p>"),
              kWidth, kHeight);
-    uint64_t rebuilds = Rebuilds();
+    int rebuilds = Rebuilds();
     view->runJS(L"document.getElementById('a').className = 'm'");
     view->tick();
     EXPECT_EQ(Rebuilds(), rebuilds);

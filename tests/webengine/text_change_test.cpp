@@ -23,6 +23,10 @@ struct TextChangeCase {
     int pointerY = -1;
     // How often the change is made, with a frame drawn after each.
     int rounds = 1;
+    // Run on the changed page and on the fresh load before the first frame.
+    const wchar_t* setup = nullptr;
+    // Every change is laid out and painted without doing the whole page.
+    bool inPlace = false;
 };
 
 const char kHead[] =
@@ -34,7 +38,7 @@ const char kHead[] =
 
 const TextChangeCase kCases[] = {
     {"clock", "<div id=c class=big>00:00:00</div><ul><li>one</li><li>two</li></ul>",
-     L"document.getElementById('c').textContent = '12:34:56'"},
+     L"document.getElementById('c').textContent = '12:34:56'", -1, -1, 1, nullptr, true},
     {"a clock that ticks, with a list after it", "<div id=c>tick 0</div><ol><li>a</li></ol>",
      L"window.n = (window.n || 0) + 1;"
      L"document.getElementById('c').textContent = 'tick ' + new Array(n * 4).join('ab ')",
@@ -78,6 +82,46 @@ const TextChangeCase kCases[] = {
      L"document.getElementById('h').textContent = 'still hovered, longer'", 20, 25},
     {"text that leaves the pointer", "<p><span id=h class=hot>hover over me please</span></p>",
      L"document.getElementById('h').textContent = 'hi'", 100, 25},
+    {.name = "a status line in a bordered panel on a coloured page",
+     .body = "<div style='background:#eef;padding:8px'><div style='border:3px solid #36c;"
+             "background:#ffd;padding:6px'><div id=s>ready</div></div></div>",
+     .change = L"document.getElementById('s').textContent = 'copying 42 %, please wait'",
+     .inPlace = true},
+    {.name = "a word inside a centred paragraph",
+     .body = "<p style='text-align:center'>Total: <b id=n>3</b> items</p><p>after</p>",
+     .change = L"document.getElementById('n').textContent = '1024'",
+     .inPlace = true},
+    {.name = "a list item with room around it, and its marker",
+     .body = "<ol><li style='margin:6px'>one</li><li id=i style='margin:6px'>two</li></ol>",
+     .change = L"document.getElementById('i').textContent = 'twenty-two'",
+     .inPlace = true},
+    {.name = "two lines changed in one go, then again",
+     .body = "<p id=a>first</p><p>between</p><p id=b2>second</p>",
+     .change = L"window.k = (window.k || 0) + 1;"
+               L"document.getElementById('a').textContent = 'first ' + k;"
+               L"document.getElementById('b2').textContent = 'second ' + k * 7;",
+     .rounds = 3,
+     .inPlace = true},
+    {.name = "a page scrolled down",
+     .body = "<div style='height:300px;background:#eee'></div><p id=c>far down</p><p>x</p>",
+     .change = L"document.getElementById('c').textContent = 'further down'",
+     .setup = L"window.scrollTo(0, 100)",
+     .inPlace = true},
+    {.name = "a positioned box over the changed line",
+     .body = "<div id=c>under the box</div><div style='position:absolute;left:20px;top:10px;"
+             "width:40px;height:10px;background:#0a0'></div>",
+     .change = L"document.getElementById('c').textContent = 'still under the box'"},
+    {.name = "a float beside the changed line",
+     .body = "<div style='float:right;width:60px;height:50px;background:#fc0'></div>"
+             "<div id=c>beside the float</div>",
+     .change = L"document.getElementById('c').textContent = 'still beside the float, longer'"},
+    {.name = "a fixed header over the page",
+     .body = "<div style='position:fixed;top:0;left:0;right:0;height:20px;background:#333'>"
+             "</div><div id=c style='margin-top:10px'>below the header</div>",
+     .change = L"document.getElementById('c').textContent = 'still below the header'"},
+    {.name = "text that no longer fits on its line",
+     .body = "<div id=c style='white-space:nowrap;width:80px'>short</div><p>after</p>",
+     .change = L"document.getElementById('c').textContent = 'a line far wider than its box'"},
 };
 
 class TextChangeTest : public ViewTest {
@@ -105,11 +149,20 @@ TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         SCOPED_TRACE(c.name);
         std::string shot = "text_change_" + std::to_string(index++);
         OpenHtml(std::string(kHead) + c.body + "</body></html>", kWidth, kHeight);
+        if (c.setup != nullptr) view->runJS(c.setup);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
+        auto* engineView = static_cast<webengine::WebView*>(view);
+        const webengine::PageRenderer::WorkDone before = engineView->renderWork();
         for (int round = 0; round < c.rounds; ++round) {
             view->runJS(c.change);
             view->tick();
+        }
+        if (c.inPlace) {
+            const webengine::PageRenderer::WorkDone& after = engineView->renderWork();
+            EXPECT_EQ(after.rebuilds, before.rebuilds);
+            EXPECT_EQ(after.layouts, before.layouts);
+            EXPECT_EQ(after.framesInPlace - before.framesInPlace, c.rounds);
         }
         std::string changed = Frame(view, (shot + "_changed.png").c_str());
         std::wstring result = Eval(L"document.documentElement.outerHTML");
@@ -121,6 +174,10 @@ TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         std::wstring widePath(path.begin(), path.end());
         fresh->resize(kWidth, kHeight);
         fresh->loadFile(widePath.c_str());
+        if (c.setup != nullptr) {
+            fresh->tick();
+            fresh->runJS(c.setup);
+        }
         if (c.pointerX >= 0) fresh->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         fresh->tick();
         std::string expected = Frame(fresh, (shot + "_fresh.png").c_str());

@@ -1,0 +1,75 @@
+// Loads arbitrary bytes as a page, changes the text of some of its elements as a page's script
+// would, and requires the frame drawn then to be exactly the frame drawn when the whole page is
+// built, laid out and painted afresh: changes that are put in place must not be seen to be.
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_page.h"
+#include "webengine/web_engine.h"
+#include "webengine/web_view.h"
+
+namespace {
+
+// Every eighth element that holds only text, from the picked one on, gets one of a few texts:
+// short, long enough to wrap, wide characters, white space.
+std::wstring ChangeScript(int pick, int round) {
+    return L"(function(){var texts=['x', '12:00:0" + std::to_wstring(round) +
+           L"', 'a much longer text that wraps over several lines of its box',"
+           L"'\\u4e2d\\u6587 text', 'W', '   '];"
+           L"var all=document.getElementsByTagName('*'), n=0;"
+           L"for (var i=0; i<all.length; i++) { var c=all[i].childNodes, only=c.length>0;"
+           L"  for (var j=0; j<c.length; j++) if (c[j].nodeType!=3) only=false;"
+           L"  if (only && n++ % 8 == " +
+           std::to_wstring(pick) +
+           L")"
+           L"    all[i].textContent=texts[(i + " +
+           std::to_wstring(round) +
+           L") % texts.length];"
+           L"}})()";
+}
+
+std::string Pixels(wvWebView* view) {
+    cairo_surface_t* surface = static_cast<webengine::WebView*>(view)->surface();
+    if (surface == nullptr) return {};
+    cairo_surface_flush(surface);
+    const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface));
+    size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                   cairo_image_surface_get_height(surface);
+    return data != nullptr ? std::string(data, bytes) : std::string();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    int width = 1 + data[0] % 200 * 4;
+    int height = 1 + data[1] % 150 * 4;
+    int pick = data[2] % 8;
+    std::wstring path =
+        fuzz_page::WritePage(std::string(reinterpret_cast<const char*>(data) + 3, size - 3));
+    static const bool once = (wvInit(), true);
+    (void)once;
+    wvWebView* view = wvCreateWebView();
+    view->resize(width, height);
+    view->loadFile(path.c_str());
+    view->tick();
+    for (int round = 0; round < 2; ++round) {
+        view->runJS(ChangeScript((pick + round * 3) % 8, round).c_str());
+        view->tick();
+        std::string changed = Pixels(view);
+        // A change of another kind builds, lays out and paints the whole page afresh.
+        view->runJS(L"document.documentElement.setAttribute('data-fuzz-round', 'r')");
+        view->tick();
+        if (Pixels(view) != changed) {
+            std::fprintf(stderr, "a text change drew other pixels than the whole page does\n");
+            std::abort();
+        }
+    }
+    wvDestroyWebView(view);
+    return 0;
+}
