@@ -153,8 +153,10 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
                                             styleFilter_)) {
             return false;
         }
-        // A restyled box can move or repaint anything after it: the page is laid out whole.
+        // A restyled box can move or repaint anything after it: the page is laid out whole,
+        // in two passes as after any change of styles.
         textReplaced_.clear();
+        settledWidth_ = 0;
     }
     // More or fewer words can move the page over or under the budget for nested tables.
     return allowedTableNesting() >= deepestTable_;
