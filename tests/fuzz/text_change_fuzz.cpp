@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a page, changes the text of some of its elements as a page's script
 // would, and requires the frame drawn then to be exactly the frame drawn when the whole page is
-// built, laid out and painted afresh: changes that are put in place must not be seen to be.
+// built, laid out and painted afresh: changes that are put in place must not be seen to be. The
+// first frame must also stay as it is when the page is laid out again: layout has settled.
 #include <cairo.h>
 
 #include <cstddef>
@@ -43,6 +44,12 @@ std::string Pixels(wvWebView* view) {
     return data != nullptr ? std::string(data, bytes) : std::string();
 }
 
+void Require(bool holds, const char* fault) {
+    if (holds) return;
+    std::fprintf(stderr, "%s\n", fault);
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view->resize(width, height);
     view->loadFile(path.c_str());
     view->tick();
+    std::string firstFrame = Pixels(view);
+    // A resize lays the page out again.
+    view->resize(width, height);
+    view->tick();
+    Require(Pixels(view) == firstFrame, "a page laid out again moved");
     for (int round = 0; round < 2; ++round) {
         view->runJS(ChangeScript((pick + round * 3) % 8, round).c_str());
         view->tick();
@@ -65,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A change of another kind builds, lays out and paints the whole page afresh.
         view->runJS(L"document.documentElement.setAttribute('data-fuzz-round', 'r')");
         view->tick();
-        if (Pixels(view) != changed) {
-            std::fprintf(stderr, "a text change drew other pixels than the whole page does\n");
-            std::abort();
-        }
+        Require(Pixels(view) == changed, "a text change drew other pixels than a fresh page");
     }
     wvDestroyWebView(view);
     return 0;
