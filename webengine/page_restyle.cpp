@@ -77,6 +77,76 @@ bool SameBoxes(const std::vector<std::pair<const litehtml::element*, litehtml::s
     return true;
 }
 
+bool IsTablePart(litehtml::style_display display) {
+    return !IsFlowDisplay(display) && display != litehtml::display_inline_text;
+}
+
+// What of the computed style of each element of a subtree decides the size of its boxes, and
+// generated content, in document order.
+std::vector<std::string> SizesOf(const litehtml::element::ptr& root) {
+    static const char* const kProperties[] = {"width",
+                                              "height",
+                                              "min-width",
+                                              "min-height",
+                                              "max-width",
+                                              "max-height",
+                                              "box-sizing",
+                                              "margin-left",
+                                              "margin-right",
+                                              "margin-top",
+                                              "margin-bottom",
+                                              "padding-left",
+                                              "padding-right",
+                                              "padding-top",
+                                              "padding-bottom",
+                                              "border-left-width",
+                                              "border-right-width",
+                                              "border-top-width",
+                                              "border-bottom-width",
+                                              "border-left-style",
+                                              "border-right-style",
+                                              "border-top-style",
+                                              "border-bottom-style",
+                                              "font-family",
+                                              "font-weight",
+                                              "font-style",
+                                              "font-variant",
+                                              "letter-spacing",
+                                              "word-spacing",
+                                              "text-transform",
+                                              "text-indent",
+                                              "text-align",
+                                              "vertical-align",
+                                              "border-spacing",
+                                              "border-collapse",
+                                              "list-style-type",
+                                              "list-style-position",
+                                              "position",
+                                              "float",
+                                              "clear",
+                                              "left",
+                                              "right",
+                                              "top",
+                                              "bottom",
+                                              "overflow"};
+    std::vector<std::string> out;
+    ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
+        if (IsGenerated(el)) {
+            out.emplace_back("generated");
+            return;
+        }
+        std::string sizes = std::to_string(el->get_font_size()) + ' ' +
+                            std::to_string(el->line_height()) + ' ' +
+                            std::to_string(static_cast<int>(el->get_white_space()));
+        for (const char* property : kProperties) {
+            sizes.push_back(';');
+            sizes += el->get_style_property(property, false, "");
+        }
+        out.push_back(std::move(sizes));
+    });
+    return out;
+}
+
 // litehtml reads these attributes of some elements into their style when it builds the tree,
 // and loses what it read when it applies their rules again.
 bool HasPresentationalAttribute(const litehtml::element::ptr& el) {
@@ -324,22 +394,18 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
     // A rule with a sibling step reaches the element's later siblings and what they hold.
     litehtml::element::ptr root = target;
     if (siblingRules_ && target->parent()) root = target->parent();
-    // Tables keep what they read of their cells' sizes when built; the outermost one around
-    // the subtree, or the subtree itself, is set up again.
-    litehtml::element::ptr outermost = root;
-    for (litehtml::element::ptr up = root; up; up = up->parent()) {
-        litehtml::style_display display = up->get_display();
-        if (display == litehtml::display_table || display == litehtml::display_inline_table) {
-            outermost = up;
-        }
+    bool inTable = false;
+    for (litehtml::element::ptr up = root->parent(); up && !inTable; up = up->parent()) {
+        inTable = IsTablePart(up->get_display());
     }
-    // Only the subtree's own rules are applied again; the table around it is only set up.
+    // Only the subtree's own rules are applied again.
     bool presentational = false;
+    size_t elements = 0;
     ForEachLayoutElement(root, [&](const litehtml::element::ptr& el) {
+        ++elements;
+        inTable = inTable || IsTablePart(el->get_display());
         presentational = presentational || (!IsGenerated(el) && HasPresentationalAttribute(el));
     });
-    size_t elements = 0;
-    ForEachLayoutElement(outermost, [&](const litehtml::element::ptr&) { ++elements; });
     if (presentational || restyledElements_ + elements > kMaxRestyledElementsPerTree) {
         return false;
     }
@@ -352,22 +418,24 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
     for (const litehtml::media_query_list::ptr& list : mediaLists_) {
         list->apply_media_features(features);
     }
-    return restyleSubtree(root, outermost);
+    return restyleSubtree(root, inTable);
 }
 
 // Appends the rules that match now to each element's list, applies the list again and
 // recomputes the properties. Rules that matched before and still match come first, then all
 // that match now in the order of a fresh document, so the later ones decide as they would
 // there. The inline style is read after the rules, as in a fresh document.
-bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root,
-                                 const litehtml::element::ptr& outermost) {
+bool PageRestyle::restyleSubtree(const litehtml::element::ptr& root, bool inTable) {
     auto before = Displays(root);
+    std::vector<std::string> sizesBefore;
+    if (inTable) sizesBefore = SizesOf(root);
     root->apply_stylesheet(authorCss_);
     root->refresh_styles();
     ForEachLayoutElement(root, [](const litehtml::element::ptr& el) { el->parse_styles(true); });
     if (!SameBoxes(before, Displays(root))) return false;
-    outermost->init();
-    return true;
+    // litehtml keeps what it measured of a table's cells from one layout to the next, so
+    // within a table only what leaves every box its size is restyled in place.
+    return !inTable || SizesOf(root) == sizesBefore;
 }
 
 }  // namespace webengine

@@ -65,10 +65,8 @@ class PageRestyle {
     // depends on them.
     bool restyle(const litehtml::element::ptr& target, const std::string* classValue,
                  const std::string* styleValue);
-    // Restyles root's subtree and sets up the table around it again (outermost: the outermost
-    // table around root, or root).
-    bool restyleSubtree(const litehtml::element::ptr& root,
-                        const litehtml::element::ptr& outermost);
+    // Restyles root's subtree; inTable: it is or holds part of a table.
+    bool restyleSubtree(const litehtml::element::ptr& root, bool inTable);
 
     std::weak_ptr<litehtml::document> layout_;
     litehtml::context* context_ = nullptr;

@@ -128,10 +128,19 @@ const RestyleCase kCases[] = {
     {"a class changes the size of a table cell",
      "<style>.wide{width:200px;background:#ddd}</style>",
      "<table><tr><td id=c>one</td><td>two</td></tr><tr><td>3</td><td>4</td></tr></table>",
-     L"document.getElementById('c').className = 'wide'", Expect::InPlace},
+     L"document.getElementById('c').className = 'wide'", Expect::Rebuild},
     {"a class gives a margin that collapses through its parents",
      "<style>.m{margin-top:40px}</style>", "<ul><li><p id=a>first</p></li></ul><p>after</p>",
      L"document.getElementById('a').className = 'm'", Expect::InPlace},
+    {"a class takes the width off a table cell", "<style>td.hi{width:120px}</style>",
+     "<table><tr><td id=a class=hi>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+     L"document.getElementById('a').className = 'x'", Expect::Rebuild},
+    {"a row of a table highlighted",
+     "<style>tr.on td{background:#ff0;color:#c00} .on b{color:#00c}"
+     "td.hi{width:120px}</style>",
+     "<table><tr id=a><td>one <b>bold</b></td><td class=hi>two</td></tr>"
+     "<tr><td>three</td><td>four</td></tr></table>",
+     L"document.getElementById('a').className = 'on'", Expect::InPlace},
     {"a class takes a box out of the flow",
      "<style>.abs{position:absolute;left:100px;top:50px} .fl{float:right;width:80px}</style>",
      "<div id=a>first</div><div id=b>second</div><p>third para of text</p>",
@@ -216,10 +225,13 @@ const RestyleCase kCases[] = {
      L"document.getElementById('b').className = 'hot'",
      Expect::InPlace},
     {"the body's class, with a table inside",
-     "<style>.night{background:#000;color:#fff} .night p{margin:2px} .night td{width:150px}"
+     "<style>.night{background:#000;color:#fff} .night td{color:#ff0}"
      "</style>",
      "<p>one</p><p>two</p><table><tr><td>1</td><td>2</td></tr></table>",
      L"document.body.className = 'night'", Expect::InPlace},
+    {"the body's class sizes the cells of a table inside", "<style>.night td{width:150px}</style>",
+     "<p>one</p><table><tr><td>1</td><td>2</td></tr></table>", L"document.body.className = 'night'",
+     Expect::Rebuild},
     {"the body's class on a long page", "<style>.night{background:#000;color:#fff}</style>",
      kLongBody.c_str(), L"document.body.className = 'night'", Expect::Rebuild},
 };
