@@ -140,7 +140,8 @@ std::vector<std::string> SizesOf(const litehtml::element::ptr& root) {
                             std::to_string(static_cast<int>(el->get_white_space()));
         for (const char* property : kProperties) {
             sizes.push_back(';');
-            sizes += el->get_style_property(property, false, "");
+            // Not every kind of element gives the default back.
+            if (const char* value = el->get_style_property(property, false, "")) sizes += value;
         }
         out.push_back(std::move(sizes));
     });
