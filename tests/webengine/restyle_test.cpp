@@ -129,6 +129,15 @@ const RestyleCase kCases[] = {
      "<style>.wide{width:200px;background:#ddd}</style>",
      "<table><tr><td id=c>one</td><td>two</td></tr><tr><td>3</td><td>4</td></tr></table>",
      L"document.getElementById('c').className = 'wide'", Expect::Rebuild},
+    {"boxes that size to their content lose their width",
+     "<style>.w{width:200px;height:40px;background:#ccf} .ib{display:inline-block}"
+     ".fl{float:left} .ab{position:absolute;top:80px;left:10px}</style>",
+     "<span id=a class='ib w'>one</span> x <div id=b class='fl w'>two</div>"
+     "<div id=c class='ab w'>three</div><p>after the float</p>",
+     L"document.getElementById('a').className = 'ib';"
+     L"document.getElementById('b').className = 'fl';"
+     L"document.getElementById('c').className = 'ab'",
+     Expect::InPlace},
     {"a class gives a margin that collapses through its parents",
      "<style>.m{margin-top:40px}</style>", "<ul><li><p id=a>first</p></li></ul><p>after</p>",
      L"document.getElementById('a').className = 'm'", Expect::InPlace},
