@@ -82,14 +82,7 @@ bool CollectInk(const element::ptr& el, int x, int y, std::vector<Box>& ink, int
     return true;
 }
 
-struct Placed {
-    litehtml::position pos;
-    litehtml::margins margins;
-    litehtml::margins paddings;
-    litehtml::margins borders;
-};
-
-Placed PlacedOf(const element& el) {
+BoxPlace PlaceOf(const element& el) {
     return {const_cast<element&>(el).get_position(), el.get_margins(), el.get_paddings(),
             el.get_borders()};
 }
@@ -98,7 +91,7 @@ bool SameMargins(const litehtml::margins& a, const litehtml::margins& b) {
     return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
 }
 
-bool SamePlace(const Placed& a, const Placed& b) {
+bool SamePlace(const BoxPlace& a, const BoxPlace& b) {
     return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.pos.width == b.pos.width &&
            a.pos.height == b.pos.height && SameMargins(a.margins, b.margins) &&
            SameMargins(a.paddings, b.paddings) && SameMargins(a.borders, b.borders);
@@ -121,68 +114,74 @@ bool AllInside(const std::vector<Box>& boxes, const Box& area) {
     return true;
 }
 
-}  // namespace
-
-bool InkOf(const litehtml::element::ptr& el, std::vector<Box>& ink) {
-    int x = 0;
-    int y = 0;
-    ParentOrigin(el, x, y);
-    const litehtml::position& p = el->get_position();
-    return CollectInk(el, x + p.x, y + p.y, ink);
+// The block that lays out the words of changed, when it and every block around it is a plain
+// block in normal flow; null otherwise.
+element::ptr PlainBlockAround(const element::ptr& changed) {
+    element::ptr block = changed;
+    while (block && block->get_display() == litehtml::display_inline && StaticInFlow(*block)) {
+        block = block->parent();
+    }
+    if (!block || !block->parent() || !IsBlockInFlow(*block)) return nullptr;
+    for (element::ptr up = block->parent(); up; up = up->parent()) {
+        if (!IsBlockInFlow(*up) || up->get_overflow() != litehtml::overflow_visible) return nullptr;
+    }
+    return block;
 }
+
+}  // namespace
 
 Box BorderBoxOf(const litehtml::element& el) {
     litehtml::position p = el.get_placement();
     return BorderBoxAt(el, p.x, p.y, p.width, p.height);
 }
 
-bool RelayoutInPlace(const litehtml::element::ptr& changed, const std::vector<Box>& oldInk,
-                     BlockInPlace& result) {
-    element::ptr block = changed;
-    while (block && block->get_display() == litehtml::display_inline && StaticInFlow(*block)) {
-        block = block->parent();
-    }
-    if (!block || !block->parent() || !IsBlockInFlow(*block)) return false;
-    for (element::ptr up = block->parent(); up; up = up->parent()) {
-        if (!IsBlockInFlow(*up) || up->get_overflow() != litehtml::overflow_visible) return false;
-    }
-
+bool NoteBlockBefore(const litehtml::element::ptr& changed, BlockBefore& before) {
+    element::ptr block = PlainBlockAround(changed);
+    if (!block) return false;
     int originX = 0;
     int originY = 0;
     ParentOrigin(block, originX, originY);
-    const Placed before = PlacedOf(*block);
-    const Box box = BorderBoxAt(*block, originX + before.pos.x, originY + before.pos.y,
-                                before.pos.width, before.pos.height);
+    const BoxPlace place = PlaceOf(*block);
+    before = {block, place,
+              BorderBoxAt(*block, originX + place.pos.x, originY + place.pos.y, place.pos.width,
+                          place.pos.height)};
     std::vector<Box> ink;
-    if (!CollectInk(block, originX + before.pos.x, originY + before.pos.y, ink) ||
-        !AllInside(ink, box) || !AllInside(oldInk, box)) {
-        return false;
-    }
+    return CollectInk(block, originX + place.pos.x, originY + place.pos.y, ink) &&
+           AllInside(ink, before.box);
+}
+
+bool RelayoutInPlace(const BlockBefore& before, BlockInPlace& result) {
+    const element::ptr& block = before.block;
+    if (!block || PlainBlockAround(block) != block) return false;
 
     // The block is laid out from the left of its margin box; litehtml gives a block in normal
     // flow the width of its parent's content, or that of its own margin box where floats or
     // its own width narrowed it.
-    const int left = before.pos.x - block->content_margins_left();
-    const int top = before.pos.y - block->content_margins_top();
-    const int widths[] = {block->parent()->get_position().width,
-                          before.pos.width + block->content_margins_width()};
+    const BoxPlace& was = before.place;
+    const int edgesLeft = was.margins.left + was.paddings.left + was.borders.left;
+    const int edgesTop = was.margins.top + was.paddings.top + was.borders.top;
+    const int edgesWidth = edgesLeft + was.margins.right + was.paddings.right + was.borders.right;
+    const int widths[] = {block->parent()->get_position().width, was.pos.width + edgesWidth};
     bool placed = false;
     for (int width : widths) {
-        block->render(left, top, width);
-        if (SamePlace(PlacedOf(*block), before)) {
+        block->render(was.pos.x - edgesLeft, was.pos.y - edgesTop, width);
+        if (SamePlace(PlaceOf(*block), was)) {
             placed = true;
             break;
         }
     }
     if (!placed) return false;
 
-    ink.clear();
-    if (!CollectInk(block, originX + before.pos.x, originY + before.pos.y, ink) ||
-        !AllInside(ink, box)) {
+    int originX = 0;
+    int originY = 0;
+    ParentOrigin(block, originX, originY);
+    std::vector<Box> ink;
+    if (!CollectInk(block, originX + was.pos.x, originY + was.pos.y, ink) ||
+        !AllInside(ink, before.box)) {
         return false;
     }
     result.block = block;
-    result.area = Inflated(box);
+    result.area = Inflated(before.box);
     return true;
 }
 

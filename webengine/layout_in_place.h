@@ -1,6 +1,6 @@
-// Lays out and paints only the block a change of text touched, where litehtml would otherwise lay
-// out and draw the whole page again. Every step checks that the result is exactly what the whole
-// page would give, and says so; the caller does the whole page when it is not.
+// Lays out and paints only the block a change of text or style touched, where litehtml would
+// otherwise lay out and draw the whole page again. Every step checks that the result is exactly
+// what the whole page would give, and says so; the caller does the whole page when it is not.
 #pragma once
 
 #include <cairo.h>
@@ -21,16 +21,32 @@ struct BlockInPlace {
     Box area;
 };
 
-// Adds the boxes of the words inside el (page pixels). False when el holds anything but words and
-// plain inline elements around words.
-bool InkOf(const litehtml::element::ptr& el, std::vector<Box>& ink);
+// Where litehtml placed a box: its content box in its parent's, and the edges around it.
+struct BoxPlace {
+    litehtml::position pos;
+    litehtml::margins margins;
+    litehtml::margins paddings;
+    litehtml::margins borders;
+};
 
-// Lays out again the block that holds the words of changed, at the place, width and height it
-// had; oldInk is where the words that changed were. False when the block is not a plain block
-// in normal flow holding only text, or when its box or anything it draws would reach outside its
-// old border box: other boxes would move then, or old ink stay behind.
-bool RelayoutInPlace(const litehtml::element::ptr& changed, const std::vector<Box>& oldInk,
-                     BlockInPlace& result);
+// The block that lays out the words of an element, as it stood before they or their styles
+// changed.
+struct BlockBefore {
+    litehtml::element::ptr block;
+    BoxPlace place;
+    Box box;  // border box, page pixels
+};
+
+// Notes the block that lays out the words of changed. False when it is not a plain block in
+// normal flow holding only words and plain inline elements inside its border box (a block that
+// could paint outside that box).
+bool NoteBlockBefore(const litehtml::element::ptr& changed, BlockBefore& before);
+
+// Lays out again, after its words or styles changed, a block noted before: at the place, width
+// and height it had. False when it is no longer a plain block holding only words, or when its
+// box or anything it draws would differ from or reach outside its old border box: other boxes
+// would move then, or old ink stay behind.
+bool RelayoutInPlace(const BlockBefore& before, BlockInPlace& result);
 
 // Where each element of a laid-out page paints, in document order, so that telling whether a
 // changed block paints alone in its area does not walk the page each time. Blocks laid out in

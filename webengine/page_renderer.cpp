@@ -3,6 +3,7 @@
 #include <litehtml.h>
 #include <litehtml/el_space.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -149,13 +150,40 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
         if (!replaceText(doc, *element)) return false;
     }
     if (!changes.attributesOf.empty()) {
-        if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this,
-                                            styleFilter_)) {
+        // A restyle inside a block that paints only inside itself, before and after, is laid
+        // out and painted where it stands, as a text change is; not inside a list item, whose
+        // marker the restyle may change.
+        std::vector<BlockBefore> blocks;
+        for (const auto& [weak, name] : changes.attributesOf) {
+            Node::Ptr element = weak.lock();
+            if (!element || !element->isConnected()) continue;
+            auto found = byNode_.find(element->id());
+            BlockBefore before;
+            if (found != byNode_.end() && NoteBlockBefore(found->second, before)) {
+                blocks.push_back(std::move(before));
+            } else {
+                blocks.push_back({});
+            }
+        }
+        std::vector<litehtml::element::ptr> restyled;
+        if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this, styleFilter_,
+                                            restyled)) {
             return false;
         }
-        // A restyled box can move or repaint anything after it: the page is laid out whole,
-        // in two passes as after any change of styles.
-        textReplaced_.clear();
+        for (const litehtml::element::ptr& root : restyled) {
+            // The restyled subtree is to lie in a block noted before; its place then is the
+            // one to keep.
+            BlockBefore now;
+            auto noted = blocks.end();
+            if (NoteBlockBefore(root, now)) {
+                noted = std::find_if(blocks.begin(), blocks.end(),
+                                     [&](const BlockBefore& b) { return b.block == now.block; });
+            }
+            bool inPlace = noted != blocks.end() &&
+                           now.block->get_display() != litehtml::display_list_item &&
+                           noted->block->get_display() != litehtml::display_list_item;
+            changedBlocks_.push_back(inPlace ? *noted : BlockBefore{});
+        }
         settledWidth_ = 0;
     }
     // More or fewer words can move the page over or under the budget for nested tables.
@@ -218,15 +246,16 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
     }
     if (!hasWord) return false;
 
-    ReplacedText replaced{target, {}};
-    if (!InkOf(target, replaced.oldInk)) return false;
+    // A block that could paint outside itself is laid out whole.
+    BlockBefore before;
+    if (!NoteBlockBefore(target, before)) before = {};
     while (target->get_children_count() > 0) target->removeChild(target->get_child(0));
     for (const litehtml::element::ptr& word : words) {
         standIn->removeChild(word);
         target->appendChild(word);
         word->parse_styles();
     }
-    textReplaced_.push_back(std::move(replaced));
+    changedBlocks_.push_back(std::move(before));
     layoutElements_ = layoutElements_ + words.size() - oldCount;
     elementsPerTableLevel_[0] += static_cast<int>(words.size()) - static_cast<int>(oldCount);
     return true;
@@ -372,7 +401,7 @@ void PageRenderer::indexElements(const litehtml::element::ptr& el, int depth) {
 
 // Whatever was laid out or drawn last no longer stands for the page.
 void PageRenderer::forgetLayout() {
-    textReplaced_.clear();
+    changedBlocks_.clear();
     paintsDue_.clear();
     paintMap_.clear();
     wholeFrameDue_ = true;
@@ -398,15 +427,15 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
 }
 
 bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY) {
-    std::vector<ReplacedText> replaced = std::move(textReplaced_);
-    textReplaced_.clear();
-    if (!doc_ || replaced.empty() || !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
+    std::vector<BlockBefore> changed = std::move(changedBlocks_);
+    changedBlocks_.clear();
+    if (!doc_ || changed.empty() || !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
         return false;
     }
     container_->setViewport(scrollX, scrollY, width, height);
-    for (const ReplacedText& text : replaced) {
+    for (const BlockBefore& before : changed) {
         BlockInPlace block;
-        if (!RelayoutInPlace(text.element, text.oldInk, block)) return false;
+        if (!RelayoutInPlace(before, block)) return false;
         if (!wholeFrameDue_) paintsDue_.push_back(std::move(block));
     }
     ++workDone_.layoutsInPlace;

@@ -45,7 +45,7 @@ class PageRenderer final : private LayoutRewrite {
     bool hasDocument() const { return doc_ != nullptr; }
     // Lays the page out for the viewport; the scroll position only moves fixed boxes.
     void layout(int width, int height, int scrollX, int scrollY);
-    // Lays out only the blocks whose text applyTextChanges() replaced, for the viewport of the
+    // Lays out only the blocks whose content applyTextChanges() changed, for the viewport of the
     // last layout. False when that cannot give what layout() would; the caller then calls it.
     bool layoutInPlace(int width, int height, int scrollX, int scrollY);
     // Draws the frame; when the target still holds the last frame and only blocks laid out in
@@ -124,12 +124,9 @@ class PageRenderer final : private LayoutRewrite {
     std::vector<int> elementsPerTableLevel_;
     size_t layoutElements_ = 0;
     int deepestTable_ = 0;
-    // Elements whose words were replaced since the last layout, and where the old words were.
-    struct ReplacedText {
-        litehtml::element::ptr element;
-        std::vector<Box> oldInk;
-    };
-    std::vector<ReplacedText> textReplaced_;
+    // The blocks around elements whose words were replaced or that were restyled since the
+    // last layout, as they stood before; a null block asks for the whole page to be laid out.
+    std::vector<BlockBefore> changedBlocks_;
     // Blocks laid out in place since the last frame; none while the whole frame is due.
     std::vector<BlockInPlace> paintsDue_;
     PaintMap paintMap_;

@@ -325,7 +325,7 @@ bool PageRestyle::prepare() {
 bool PageRestyle::applyAttributeChanges(
     const Document& doc, const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
     const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf, LayoutRewrite& rewrite,
-    StyleSheetFilter& filter) {
+    StyleSheetFilter& filter, std::vector<litehtml::element::ptr>& restyled) {
     if (changed.empty()) return true;
     for (const auto& [weak, name] : changed) {
         if (name != "class" && name != "style") return false;
@@ -359,13 +359,14 @@ bool PageRestyle::applyAttributeChanges(
             if (attr.name == "class") classValue = &attr.value;
             if (attr.name == "style") styleValue = &attr.value;
         }
-        if (!restyle(found->second, classValue, styleValue)) return false;
+        if (!restyle(found->second, classValue, styleValue, restyled)) return false;
     }
     return true;
 }
 
 bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::string* classValue,
-                          const std::string* styleValue) {
+                          const std::string* styleValue,
+                          std::vector<litehtml::element::ptr>& restyled) {
     if (restyles_ >= kMaxRestylesPerTree || !target || IsGenerated(target) ||
         dynamic_cast<litehtml::html_tag*>(target.get()) == nullptr) {
         return false;
@@ -419,7 +420,9 @@ bool PageRestyle::restyle(const litehtml::element::ptr& target, const std::strin
     for (const litehtml::media_query_list::ptr& list : mediaLists_) {
         list->apply_media_features(features);
     }
-    return restyleSubtree(root, inTable);
+    if (!restyleSubtree(root, inTable)) return false;
+    restyled.push_back(root);
+    return true;
 }
 
 // Appends the rules that match now to each element's list, applies the list again and

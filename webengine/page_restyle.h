@@ -36,14 +36,15 @@ class PageRestyle {
     // Puts changed attributes of doc's elements into the layout tree (layoutOf: layout element by
     // node id) with the values rewrite hands layout, and restyles what depends on them. filter
     // marks the elements that match the leading parts of long selectors; it is brought up to
-    // date. False when that cannot be done exactly (an attribute other than class and style
-    // changed, a mark moved, ...); the layout tree may then be part way changed and is to be
-    // built afresh.
+    // date. restyled gets the root of each subtree restyled. False when that cannot be done exactly
+    // (an attribute other than class and style changed, a mark moved, ...); the layout tree may
+    // then be part way changed and is to be built afresh.
     bool applyAttributeChanges(
         const Document& doc,
         const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,
         const std::unordered_map<uint64_t, litehtml::element::ptr>& layoutOf,
-        LayoutRewrite& rewrite, StyleSheetFilter& filter);
+        LayoutRewrite& rewrite, StyleSheetFilter& filter,
+        std::vector<litehtml::element::ptr>& restyled);
 
     // Each restyle adds the matching rules to the elements' lists of matched rules again, which
     // litehtml only clears with the tree; after this many the tree is built afresh instead.
@@ -64,7 +65,7 @@ class PageRestyle {
     // Gives target the class and style attribute values given (null: absent) and restyles what
     // depends on them.
     bool restyle(const litehtml::element::ptr& target, const std::string* classValue,
-                 const std::string* styleValue);
+                 const std::string* styleValue, std::vector<litehtml::element::ptr>& restyled);
     // Restyles root's subtree; inTable: it is or holds part of a table.
     bool restyleSubtree(const litehtml::element::ptr& root, bool inTable);
 

@@ -16,7 +16,9 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr unsigned kMouseMove = 0x0200;
 
-enum class Expect { InPlace, Rebuild };
+// Restyled in place; also laid out and painted only where the restyled block stands; or built
+// afresh.
+enum class Expect { InPlace, PaintedInPlace, Rebuild };
 
 struct RestyleCase {
     const char* name;
@@ -45,6 +47,14 @@ const std::string kLongBody = [] {
 
 const RestyleCase kCases[] = {
     // What in-place restyling is for.
+    {"a status line turns red", "<style>.ok{color:#080} .bad{color:#c00;background:#fee}</style>",
+     "<p id=s class=ok>copying files</p><p>below</p>",
+     L"document.getElementById('s').className = 'bad'", Expect::PaintedInPlace},
+    {"a word in a sentence restyled",
+     "<style>.ok{color:#080} .bad{color:#c00;font-weight:bold}"
+     "</style>",
+     "<p style='text-align:center'>Result: <span id=r class=ok>passed</span> today</p>",
+     L"document.getElementById('r').className = 'bad'", Expect::PaintedInPlace},
     {"a status line changes its class",
      "<style>.ok{color:#080} .bad{color:#c00;font-size:20px}"
      "</style>",
@@ -308,10 +318,17 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         OpenHtml(Page(c.head, c.body), kWidth, kHeight);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
-        int rebuilds = Rebuilds();
+        const webengine::PageRenderer::WorkDone before =
+            static_cast<webengine::WebView*>(view)->renderWork();
         view->runJS(c.change);
         view->tick();
-        EXPECT_EQ(Rebuilds() == rebuilds, c.expect == Expect::InPlace);
+        const webengine::PageRenderer::WorkDone& after =
+            static_cast<webengine::WebView*>(view)->renderWork();
+        EXPECT_EQ(after.rebuilds == before.rebuilds, c.expect != Expect::Rebuild);
+        if (c.expect == Expect::PaintedInPlace) {
+            EXPECT_EQ(after.layouts, before.layouts);
+            EXPECT_EQ(after.framesInPlace, before.framesInPlace + 1);
+        }
         ExpectLikeFreshLoad(shot, c.pointerX, c.pointerY);
     }
 }

@@ -1,7 +1,8 @@
-// Loads arbitrary bytes as a page, changes the text of some of its elements as a page's script
-// would, and requires the frame drawn then to be exactly the frame drawn when the whole page is
-// built, laid out and painted afresh: changes that are put in place must not be seen to be. The
-// first frame must also stay as it is when the page is laid out again: layout has settled.
+// Loads arbitrary bytes as a page, changes the text, the class or the style attribute of some of
+// its elements as a page's script would, and requires the frame drawn then to be exactly the
+// frame drawn when the whole page is built, laid out and painted afresh: changes that are put in
+// place must not be seen to be. The first frame must also stay as it is when the page is laid
+// out again: layout has settled.
 #include <cairo.h>
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace {
 
 // Every eighth element that holds only text, from the picked one on, gets one of a few texts:
 // short, long enough to wrap, wide characters, white space.
-std::wstring ChangeScript(int pick, int round) {
+std::wstring TextChangeScript(int pick, int round) {
     return L"(function(){var texts=['x', '12:00:0" + std::to_wstring(round) +
            L"', 'a much longer text that wraps over several lines of its box',"
            L"'\\u4e2d\\u6587 text', 'W', '   '];"
@@ -31,6 +32,28 @@ std::wstring ChangeScript(int pick, int round) {
            L"    all[i].textContent=texts[(i + " +
            std::to_wstring(round) +
            L") % texts.length];"
+           L"}})()";
+}
+
+// A few elements, from the picked one on, take a class another element of the page has (or one
+// of a few common names), or an inline style of a few kinds. Few enough that each change is
+// tracked on its own.
+std::wstring RestyleScript(int pick, int round) {
+    return L"(function(){var all=document.getElementsByTagName('*'), names=['on', 'off', ''];"
+           L"for (var i=0; i<all.length; i++) {"
+           L"  var c=String(all[i].getAttribute('class') || '').split(' ');"
+           L"  for (var j=0; j<c.length && names.length<24; j++) if (c[j]) names.push(c[j]); }"
+           L"var styles=['color:#c00', 'display:none', '', 'font-size:20px;padding:3px',"
+           L"  'background:#0a0;border:2px solid', 'margin-top:30px', 'width:40%'];"
+           L"var n=0;"
+           L"for (var i=" +
+           std::to_wstring(pick % 5) + L"; i<all.length && n<6; i+=5, n++) {" + L"  if ((i + " +
+           std::to_wstring(round) + L") % 3) all[i].className=names[(i * 7 + " +
+           std::to_wstring(round) +
+           L") % names.length];"
+           L"  else all[i].setAttribute('style', styles[(i + " +
+           std::to_wstring(round) +
+           L") % styles.length]);"
            L"}})()";
 }
 
@@ -57,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int width = 1 + data[0] % 200 * 4;
     int height = 1 + data[1] % 150 * 4;
     int pick = data[2] % 8;
+    // Per round: its text changes, its restyles, or both.
+    int kinds = data[2] >> 3;
     std::wstring path =
         fuzz_page::WritePage(std::string(reinterpret_cast<const char*>(data) + 3, size - 3));
     static const bool once = (wvInit(), true);
@@ -71,13 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view->tick();
     Require(Pixels(view) == firstFrame, "a page laid out again moved");
     for (int round = 0; round < 2; ++round) {
-        view->runJS(ChangeScript((pick + round * 3) % 8, round).c_str());
+        int kind = (kinds >> (2 * round)) % 3;
+        if (kind != 1) view->runJS(TextChangeScript((pick + round * 3) % 8, round).c_str());
+        if (kind != 0) view->runJS(RestyleScript(pick + round, round).c_str());
         view->tick();
         std::string changed = Pixels(view);
         // A change of another kind builds, lays out and paints the whole page afresh.
-        view->runJS(L"document.documentElement.setAttribute('data-fuzz-round', 'r')");
+        view->runJS((L"document.documentElement.setAttribute('data-fuzz-round', 'r" +
+                     std::to_wstring(round) + L"')")
+                        .c_str());
         view->tick();
-        Require(Pixels(view) == changed, "a text change drew other pixels than a fresh page");
+        Require(Pixels(view) == changed, "a change drew other pixels than a fresh page");
     }
     wvDestroyWebView(view);
     return 0;
