@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "webengine/web_engine.h"
 
 namespace fuzz_page {
 
@@ -35,6 +38,27 @@ inline std::wstring WritePage(std::string page) {
     Neutralize(page);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
     return std::wstring(path.begin(), path.end());
+}
+
+// A view of the page in data after its first header bytes, at a size read from the first two,
+// with its first frame drawn. Null when the input is shorter than its header.
+struct OpenedPage {
+    wvWebView* view = nullptr;
+    int width = 0;
+    int height = 0;
+};
+inline OpenedPage OpenPage(const uint8_t* data, size_t size, size_t header) {
+    if (header < 2 || size < header) return {};
+    OpenedPage page{nullptr, 1 + data[0] % 200 * 4, 1 + data[1] % 150 * 4};
+    std::wstring path =
+        WritePage(std::string(reinterpret_cast<const char*>(data) + header, size - header));
+    static const bool once = (wvInit(), true);
+    (void)once;
+    page.view = wvCreateWebView();
+    page.view->resize(page.width, page.height);
+    page.view->loadFile(path.c_str());
+    page.view->tick();
+    return page;
 }
 
 }  // namespace fuzz_page

@@ -76,20 +76,11 @@ void Require(bool holds, const char* fault) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
-    int width = 1 + data[0] % 200 * 4;
-    int height = 1 + data[1] % 150 * 4;
+    auto [view, width, height] = fuzz_page::OpenPage(data, size, 3);
+    if (view == nullptr) return 0;
     int pick = data[2] % 8;
     // Per round: its text changes, its restyles, or both.
     int kinds = data[2] >> 3;
-    std::wstring path =
-        fuzz_page::WritePage(std::string(reinterpret_cast<const char*>(data) + 3, size - 3));
-    static const bool once = (wvInit(), true);
-    (void)once;
-    wvWebView* view = wvCreateWebView();
-    view->resize(width, height);
-    view->loadFile(path.c_str());
-    view->tick();
     std::string firstFrame = Pixels(view);
     // A resize lays the page out again.
     view->resize(width, height);

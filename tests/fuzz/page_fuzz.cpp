@@ -8,17 +8,8 @@
 #include "webengine/web_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    int width = 1 + data[0] % 200 * 4;
-    int height = 1 + data[1] % 150 * 4;
-    std::wstring path =
-        fuzz_page::WritePage(std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
-    static const bool once = (wvInit(), true);
-    (void)once;
-    wvWebView* view = wvCreateWebView();
-    view->resize(width, height);
-    view->loadFile(path.c_str());
-    view->tick();
+    auto [view, width, height] = fuzz_page::OpenPage(data, size, 2);
+    if (view == nullptr) return 0;
     int x = width / 2, y = height / 3;
     view->mouseEvent(0x0200, x, y, 0);
     view->mouseEvent(0x0201, x, y, WV_LBUTTON);

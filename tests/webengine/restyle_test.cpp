@@ -1,20 +1,14 @@
 // A change of an element's class or style draws exactly what a fresh load of the changed page
 // draws; the changes that can be restyled in place are, and the others build the layout anew.
-#include <cairo.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "tests/webengine/view_fixture.h"
-#include "webengine/text_util.h"
-#include "webengine/web_view.h"
+#include "tests/webengine/changed_page_fixture.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr unsigned kMouseMove = 0x0200;
 
 // Restyled in place; also laid out and painted only where the restyled block stands; or built
 // afresh.
@@ -260,24 +254,8 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class RestyleTest : public ViewTest {
+class RestyleTest : public ChangedPageTest {
   protected:
-    // The view's drawing as rows of pixels.
-    std::string Frame(wvWebView* of, const std::string& name) {
-        cairo_surface_t* surface = static_cast<webengine::WebView*>(of)->surface();
-        cairo_surface_flush(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        if (const char* capture = std::getenv("IEFIX_CAPTURE_DIR")) {
-            cairo_surface_write_to_png(surface, (std::string(capture) + "/" + name).c_str());
-        }
-        std::string rows;
-        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
-            rows.append(reinterpret_cast<const char*>(data + y * stride),
-                        cairo_image_surface_get_width(surface) * 4);
-        }
-        return rows;
-    }
     // The page of a case, on a common style.
     static std::string Page(const char* head, const char* body) {
         return std::string(
@@ -285,25 +263,7 @@ class RestyleTest : public ViewTest {
                    "sans-serif}</style>") +
                head + "</head><body>" + body + "</body></html>";
     }
-    // The view draws what a fresh view draws from the page's markup as it is now.
-    void ExpectLikeFreshLoad(const std::string& shot, int pointerX = -1, int pointerY = -1,
-                             int width = kWidth) {
-        std::string changed = Frame(view, shot + "_changed.png");
-        std::wstring result = Eval(L"document.documentElement.outerHTML");
-        wvWebView* fresh = wvCreateWebView();
-        ASSERT_NE(fresh, nullptr);
-        std::string path = dir.File("fresh.html");
-        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
-        std::wstring widePath(path.begin(), path.end());
-        fresh->resize(width, kHeight);
-        fresh->loadFile(widePath.c_str());
-        if (pointerX >= 0) fresh->mouseEvent(kMouseMove, pointerX, pointerY, 0);
-        fresh->tick();
-        std::string expected = Frame(fresh, shot + "_fresh.png");
-        wvDestroyWebView(fresh);
-        EXPECT_TRUE(changed == expected);
-    }
-    int Rebuilds() { return static_cast<webengine::WebView*>(view)->renderWork().rebuilds; }
+    int Rebuilds() { return Work().rebuilds; }
 };
 
 TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
@@ -318,18 +278,16 @@ TEST_F(RestyleTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         OpenHtml(Page(c.head, c.body), kWidth, kHeight);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
-        const webengine::PageRenderer::WorkDone before =
-            static_cast<webengine::WebView*>(view)->renderWork();
+        const webengine::PageRenderer::WorkDone before = Work();
         view->runJS(c.change);
         view->tick();
-        const webengine::PageRenderer::WorkDone& after =
-            static_cast<webengine::WebView*>(view)->renderWork();
+        const webengine::PageRenderer::WorkDone after = Work();
         EXPECT_EQ(after.rebuilds == before.rebuilds, c.expect != Expect::Rebuild);
         if (c.expect == Expect::PaintedInPlace) {
             EXPECT_EQ(after.layouts, before.layouts);
             EXPECT_EQ(after.framesInPlace, before.framesInPlace + 1);
         }
-        ExpectLikeFreshLoad(shot, c.pointerX, c.pointerY);
+        ExpectLikeFreshLoad(shot, {kWidth, kHeight, c.pointerX, c.pointerY});
     }
 }
 
@@ -345,7 +303,7 @@ TEST_F(RestyleTest, ClassToggledForLongRebuildsNowAndThen) {
         view->tick();
     }
     EXPECT_EQ(Rebuilds(), rebuilds + 2);
-    ExpectLikeFreshLoad("restyle_toggled");
+    ExpectLikeFreshLoad("restyle_toggled", {kWidth, kHeight});
 }
 
 // Rules for some widths only, restyled in place, follow the view when it is resized.
@@ -360,7 +318,7 @@ TEST_F(RestyleTest, RestyledPageFollowsTheViewportSize) {
     EXPECT_EQ(Rebuilds(), rebuilds);
     view->resize(150, kHeight);
     view->tick();
-    ExpectLikeFreshLoad("restyle_resized", -1, -1, 150);
+    ExpectLikeFreshLoad("restyle_resized", {150, kHeight});
 }
 
 }  // namespace

@@ -1,18 +1,12 @@
 // A page changed by script draws exactly what a fresh load of the changed page draws, whether
 // the change was put into the layout in place or the page was laid out again.
-#include <cairo.h>
 
-#include <cstdlib>
-
-#include "tests/webengine/view_fixture.h"
-#include "webengine/text_util.h"
-#include "webengine/web_view.h"
+#include "tests/webengine/changed_page_fixture.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr unsigned kMouseMove = 0x0200;
 
 struct TextChangeCase {
     const char* name;
@@ -124,24 +118,7 @@ const TextChangeCase kCases[] = {
      .change = L"document.getElementById('c').textContent = 'a line far wider than its box'"},
 };
 
-class TextChangeTest : public ViewTest {
-  protected:
-    // The view's drawing as rows of pixels.
-    std::string Frame(wvWebView* of, const char* name) {
-        cairo_surface_t* surface = static_cast<webengine::WebView*>(of)->surface();
-        cairo_surface_flush(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        if (const char* capture = std::getenv("IEFIX_CAPTURE_DIR")) {
-            cairo_surface_write_to_png(surface, (std::string(capture) + "/" + name).c_str());
-        }
-        std::string rows;
-        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
-            rows.append(reinterpret_cast<const char*>(data + y * stride), kWidth * 4);
-        }
-        return rows;
-    }
-};
+using TextChangeTest = ChangedPageTest;
 
 TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
     int index = 0;
@@ -152,37 +129,18 @@ TEST_F(TextChangeTest, ChangedPageDrawsLikeAFreshLoadOfIt) {
         if (c.setup != nullptr) view->runJS(c.setup);
         if (c.pointerX >= 0) view->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
         view->tick();
-        auto* engineView = static_cast<webengine::WebView*>(view);
-        const webengine::PageRenderer::WorkDone before = engineView->renderWork();
+        const webengine::PageRenderer::WorkDone before = Work();
         for (int round = 0; round < c.rounds; ++round) {
             view->runJS(c.change);
             view->tick();
         }
         if (c.inPlace) {
-            const webengine::PageRenderer::WorkDone& after = engineView->renderWork();
+            const webengine::PageRenderer::WorkDone after = Work();
             EXPECT_EQ(after.rebuilds, before.rebuilds);
             EXPECT_EQ(after.layouts, before.layouts);
             EXPECT_EQ(after.framesInPlace - before.framesInPlace, c.rounds);
         }
-        std::string changed = Frame(view, (shot + "_changed.png").c_str());
-        std::wstring result = Eval(L"document.documentElement.outerHTML");
-
-        wvWebView* fresh = wvCreateWebView();
-        ASSERT_NE(fresh, nullptr);
-        std::string path = dir.File("fresh.html");
-        TempDir::Write(path, "<!DOCTYPE html>" + webengine::WideToUtf8(result));
-        std::wstring widePath(path.begin(), path.end());
-        fresh->resize(kWidth, kHeight);
-        fresh->loadFile(widePath.c_str());
-        if (c.setup != nullptr) {
-            fresh->tick();
-            fresh->runJS(c.setup);
-        }
-        if (c.pointerX >= 0) fresh->mouseEvent(kMouseMove, c.pointerX, c.pointerY, 0);
-        fresh->tick();
-        std::string expected = Frame(fresh, (shot + "_fresh.png").c_str());
-        wvDestroyWebView(fresh);
-        EXPECT_TRUE(changed == expected);
+        ExpectLikeFreshLoad(shot, {kWidth, kHeight, c.pointerX, c.pointerY, c.setup});
     }
 }
 
