@@ -608,7 +608,13 @@ void PageContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
 
 void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url,
                                litehtml::tstring& baseurl) {
-    std::string resolved = ResolveUrl(baseurl.empty() ? baseUrl_ : baseurl, url);
+    // litehtml hands over the address of @import "x" with its quotes; that of url(x) without.
+    std::string_view target = TrimAscii(url);
+    if (target.size() >= 2 && (target[0] == '"' || target[0] == '\'') &&
+        target.back() == target[0]) {
+        target = target.substr(1, target.size() - 2);
+    }
+    std::string resolved = ResolveUrl(baseurl.empty() ? baseUrl_ : baseurl, target);
     const std::string& sheet = styleSheetText(resolved);
     text = filter_ != nullptr ? filter_->filterSheet(sheet) : sheet;
     baseurl = resolved;

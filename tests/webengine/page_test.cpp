@@ -86,10 +86,12 @@ TEST_F(PageTest, ChineseTextWrapsWithoutSpaces) {
 }
 
 TEST_F(PageTest, LinkedStyleSheetsScriptsAndImagesLoadRelativeToThePage) {
-    // A 4x4 PNG of pure red, written by hand, and a style sheet and script in sub-folders.
+    // A 4x4 PNG of pure red, written by hand, and a style sheet (importing another beside it) and
+    // a script in sub-folders.
     Open(Fixture("linked/page.html"));
     EXPECT_EQ(Pixel(5, 5), kBlue) << "style sheet from a sub-folder";
     EXPECT_EQ(Pixel(2, 42), kRed) << "image relative to the page";
+    EXPECT_EQ(Pixel(5, 48), (Rgb{0, 255, 0})) << "sheet imported by the linked sheet, by a string";
     EXPECT_EQ(Eval(L"document.title"), L"linked script ran");
 }
 
