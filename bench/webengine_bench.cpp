@@ -341,8 +341,9 @@ std::string WriteListPage() {
     return path;
 }
 
-// Runs one script change per iteration on the list page and lays the page out again.
-void RunListPageChanges(benchmark::State& state, const wchar_t* changeTarget) {
+// Runs one script change per iteration on the list page (the script is given the iteration's
+// number as n) and brings the view up to date.
+void RunListPageChanges(benchmark::State& state, const wchar_t* change) {
     std::string path = WriteListPage();
     std::wstring wide(path.begin(), path.end());
     wvWebView* view = wvCreateWebView();
@@ -351,10 +352,9 @@ void RunListPageChanges(benchmark::State& state, const wchar_t* changeTarget) {
     view->resize(kShotWidth, kShotHeight);
     view->loadFile(wide.c_str());
     view->tick();
-    int second = 0;
+    int n = 0;
     for (auto _ : state) {
-        std::wstring script = std::wstring(L"document.getElementById('clock').") + changeTarget +
-                              L" = '12:00:" + std::to_wstring(second++ % 60) + L"'";
+        std::wstring script = L"var n = " + std::to_wstring(n++) + L";" + change;
         view->runJS(script.c_str());
         view->tick();
     }
@@ -363,15 +363,23 @@ void RunListPageChanges(benchmark::State& state, const wchar_t* changeTarget) {
 
 // The clock's text: the change is put into the existing layout.
 void BM_DomChangeOn8000Items(benchmark::State& state) {
-    RunListPageChanges(state, L"textContent");
+    RunListPageChanges(state, L"document.getElementById('clock').textContent = '12:00:' + n % 60");
 }
 BENCHMARK(BM_DomChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The clock's class: the clock is restyled in the existing layout tree.
 void BM_ClassChangeOn8000Items(benchmark::State& state) {
-    RunListPageChanges(state, L"className");
+    RunListPageChanges(state, L"document.getElementById('clock').className = 'c' + n % 60");
 }
 BENCHMARK(BM_ClassChangeOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An item added to the list: the layout tree is still built afresh.
+void BM_ItemAddedOn8000Items(benchmark::State& state) {
+    RunListPageChanges(state,
+                       L"var li = document.createElement('li'); li.textContent = 'Added ' + n;"
+                       L"document.getElementsByTagName('ul')[0].appendChild(li)");
+}
+BENCHMARK(BM_ItemAddedOn8000Items)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // About 1 MB of ordinary markup: sections of headings, paragraphs, lists and tables.
 std::string WriteLargePage() {
