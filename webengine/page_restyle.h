@@ -36,9 +36,9 @@ class PageRestyle {
     // Puts changed attributes of doc's elements into the layout tree (layoutOf: layout element by
     // node id) with the values rewrite hands layout, and restyles what depends on them. filter
     // marks the elements that match the leading parts of long selectors; it is brought up to
-    // date. restyled gets the root of each subtree restyled. False when that cannot be done exactly
-    // (an attribute other than class and style changed, a mark moved, ...); the layout tree may
-    // then be part way changed and is to be built afresh.
+    // date. restyled gets the root of each subtree restyled. False when that cannot be done
+    // exactly (an attribute other than class and style changed, a mark moved, ...); the layout
+    // tree may then be part way changed and is to be built afresh.
     bool applyAttributeChanges(
         const Document& doc,
         const std::vector<std::pair<std::weak_ptr<Node>, std::string>>& changed,

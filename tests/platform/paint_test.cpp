@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_fixture.h"
 #include "platform/display/capture.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
@@ -279,13 +280,7 @@ TEST_F(PaintTest, WindowRegionClipsDrawingAndTheScreen) {
 TEST_F(PaintTest, LayeredWindowsShowTheirPixelsWithAlpha) {
     HWND h = Make(L"RecPaint", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, WS_EX_LAYERED);
     msgrec::Pump();
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = 40;
-    bi.bmiHeader.biHeight = -30;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = gdi_test::DibInfo(40, -30);
     void* bits = nullptr;
     HDC mem = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -2,6 +2,7 @@
 // exposed parts repainted from the backing store, layered windows with their alpha.
 #include <cstdint>
 
+#include "gdi_fixture.h"
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "x11_fixture.h"
@@ -87,13 +88,7 @@ TEST_P(X11PresentTest, LayeredWindowsKeepTheirAlpha) {
     HWND h = Make(L"IEFixX11Paint", WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, 40, 40, 40, 30);
     ::Window xid = FindXWindow("IEFixX11Paint");
     ASSERT_TRUE(WaitViewable(xid));
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = 40;
-    bi.bmiHeader.biHeight = -30;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = gdi_test::DibInfo(40, -30);
     void* bits = nullptr;
     HDC mem = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
