@@ -12,6 +12,7 @@ enum class HostsFixResult {
     kReplaced,          // a new file with the output took the old one's place
     kRewrittenInPlace,  // the file could not be replaced (a mount point); rewritten where it is
     kNotOpened,         // missing, not a regular file, or not writable: left untouched
+    kLockNotHad,        // another program held the file's rewrite lock for the whole wait
     kReadFailed,        // reading failed part way: left untouched
     kWriteFailed,       // the output could not be stored: left as it was (or put back by the
                         // next run, from the copy an in-place rewrite keeps)
@@ -31,7 +32,7 @@ class HostsFixer {
     // A copy that an interrupted rewrite left is put back first, and temporaries of rewrites
     // that died are removed.
     HostsFixResult FixHostsAt(const std::string& path, const std::string& stateFolder);
-    // The same with the executable's folder as the state folder.
+    // The same with the tool's state folder (see sys/state_folder.h).
     HostsFixResult FixHostsAt(const std::string& path);
 
     // Puts back the old content of the system hosts file if a rewrite in place was interrupted
@@ -40,7 +41,7 @@ class HostsFixer {
     // (it stays for a later attempt).
     bool RestoreInterruptedRewrite();
     bool RestoreInterruptedRewriteAt(const std::string& path, const std::string& stateFolder);
-    // The same with the executable's folder as the state folder.
+    // The same with the tool's state folder.
     bool RestoreInterruptedRewriteAt(const std::string& path);
 
     static void GetHostsPath(std::string& out);

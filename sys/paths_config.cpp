@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/win_kernel.h"
+#include "sys/state_folder.h"
 
 void GetExeDirectory(std::string& out) {
     // A buffer of the system's path limit rather than 260: a longer path must not be cut into
@@ -26,6 +27,8 @@ void GetConfigValue(const std::string& key, std::string& out) {
     } else if (key == "cleanIni") {
         out = folder + "CleanUp.ini";
     } else if (key == "logIni") {
-        out = folder + "LogIni.ini";
+        // Written as root: only in a folder that no other user can write.
+        const std::string& state = ToolStateFolder();
+        out = state.empty() ? std::string() : state + "LogIni.ini";
     }
 }

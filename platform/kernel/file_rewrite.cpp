@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/kernel/private_files.h"
 
 namespace {
 
@@ -49,22 +52,33 @@ std::string OwnName(const std::string& name, const char* kind) {
     return "." + name + "." + kind;
 }
 
+uint64_t Fnv1a(const std::string& bytes) {
+    uint64_t digest = 14695981039346656037ull;
+    for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+    return digest;
+}
+
+std::string Hex(uint64_t value) {
+    char hex[17];
+    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(value));
+    return hex;
+}
+
 // Where a recovery copy of `file` may go, and the name it has there: beside the file under the
 // file's own name, in the state folder under the name and a digest of the whole path, so that
-// files of the same name in different folders never share one.
+// files of the same name in different folders never share one. Only folders that no other user
+// can write are places for it: a copy elsewhere could be planted, or taken and put back later.
 struct CopyPlace {
     std::string folder;
     std::string name;
 };
 
 std::vector<CopyPlace> CopyPlaces(const std::string& file, const std::string& stateFolder) {
-    std::vector<CopyPlace> places{{FolderOf(file), NameOf(file)}};
-    if (stateFolder.empty()) return places;
-    uint64_t digest = 14695981039346656037ull;  // 64-bit FNV-1a
-    for (unsigned char c : file) digest = (digest ^ c) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(digest));
-    places.push_back({stateFolder, NameOf(file) + "-" + hex});
+    std::vector<CopyPlace> places;
+    if (!ResolvePrivateFolder(FolderOf(file)).empty())
+        places.push_back({FolderOf(file), NameOf(file)});
+    if (!stateFolder.empty() && !ResolvePrivateFolder(stateFolder).empty())
+        places.push_back({stateFolder, NameOf(file) + "-" + Hex(Fnv1a(file))});
     return places;
 }
 
@@ -136,7 +150,8 @@ void CopyExtendedAttributes(int from, int to) {
 struct HeldFolder {
     std::thread::id owner;
     int depth;
-    int fd;  // the locked folder, or -1 when it could not be locked
+    int fd;                // the locked lock file, or -1 when there is none
+    std::string lockFile;  // its path, removed when the lock is let go
 };
 std::mutex g_heldLock;
 std::condition_variable g_heldChanged;
@@ -176,9 +191,7 @@ void RemoveTemporaries(const std::string& folder, const std::string& name, const
 // `copy` receives the copy's path.
 bool KeepRecoveryCopy(const std::string& file, const std::string& original,
                       const std::string& stateFolder, std::string& copy) {
-    std::string content = file;
-    content += '\0';
-    content += original;
+    const std::string content = RecoveryCopyBytes(file, original);
     for (const auto& [folder, name] : CopyPlaces(file, stateFolder)) {
         std::string temp;
         UniqueFd out = MakeTemporary(folder, name, kRestoreKind, temp);
@@ -200,6 +213,47 @@ bool KeepRecoveryCopy(const std::string& file, const std::string& original,
     return false;
 }
 
+// The folder of the rewrite locks: the tool's own runtime folder, which only its user can open.
+// "" when there is none.
+std::string RewriteLockFolder() {
+    if (geteuid() == 0) return MakePrivateFolder("/run/" IEFIX_EXECUTABLE_NAME "/");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') return {};
+    const std::string userRuntime = ResolvePrivateFolder(runtime);
+    if (userRuntime.empty()) return {};
+    return MakePrivateFolder(userRuntime + IEFIX_EXECUTABLE_NAME "/");
+}
+
+struct LockFileOutcome {
+    int fd = -1;  // the locked file, or -1 when there is no lock file to be had
+    bool timedOut = false;
+};
+
+// Locks the lock file of `folder` within the deadline; `lockFile` receives its path.
+LockFileOutcome TakeLockFile(const std::string& folder,
+                             std::chrono::steady_clock::time_point deadline,
+                             std::string& lockFile) {
+    const std::string lockFolder = RewriteLockFolder();
+    if (lockFolder.empty()) return {};
+    lockFile = lockFolder + Hex(Fnv1a(folder)) + ".lock";
+    for (;;) {
+        UniqueFd fd(OpenRegularFile(lockFile, O_RDWR | O_CREAT, 0600));
+        if (!fd) return {};
+        while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return {};
+            if (std::chrono::steady_clock::now() >= deadline) return {-1, true};
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The holder before us removes the file as it lets go: only the file still named so
+        // is the lock.
+        struct stat locked, named;
+        if (fstat(fd.get(), &locked) == 0 && stat(lockFile.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            return {fd.Release(), false};
+        }
+    }
+}
+
 }  // namespace
 
 void UniqueFd::Reset(int fd) {
@@ -212,46 +266,58 @@ bool UniqueFd::Close() {
     return fd < 0 || close(fd) == 0;
 }
 
-FileRewriteLock::FileRewriteLock(const std::string& file) : m_folder(ResolvedFolder(file)) {
+FileRewriteLock::FileRewriteLock(const std::string& file, std::chrono::milliseconds wait)
+    : m_folder(ResolvedFolder(file)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock<std::mutex> hold(g_heldLock);
     const std::thread::id self = std::this_thread::get_id();
     for (auto it = g_held.find(m_folder); it != g_held.end(); it = g_held.find(m_folder)) {
         if (it->second.owner == self) {
             ++it->second.depth;
+            m_held = true;
             m_excludesOtherProcesses = it->second.fd >= 0;
             return;
         }
-        g_heldChanged.wait(hold);
+        if (g_heldChanged.wait_until(hold, deadline) == std::cv_status::timeout &&
+            g_held.count(m_folder) != 0) {
+            errno = EWOULDBLOCK;
+            return;
+        }
     }
-    g_held[m_folder] = HeldFolder{self, 1, -1};
+    g_held[m_folder] = HeldFolder{self, 1, -1, {}};
     hold.unlock();
 
     // Another process may hold it for a while: wait without keeping other folders waiting.
     int error = errno;
-    int fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        int locked;
-        do {
-            locked = flock(fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    errno = error;
+    std::string lockFile;
+    LockFileOutcome outcome = TakeLockFile(m_folder, deadline, lockFile);
 
     hold.lock();
-    g_held[m_folder].fd = fd;
-    m_excludesOtherProcesses = fd >= 0;
+    if (outcome.timedOut) {
+        g_held.erase(m_folder);
+        g_heldChanged.notify_all();
+        errno = EWOULDBLOCK;
+        return;
+    }
+    errno = error;
+    HeldFolder& held = g_held[m_folder];
+    held.fd = outcome.fd;
+    held.lockFile = outcome.fd >= 0 ? lockFile : std::string();
+    m_held = true;
+    m_excludesOtherProcesses = outcome.fd >= 0;
 }
 
 FileRewriteLock::~FileRewriteLock() {
+    if (!m_held) return;
     int error = errno;
     std::lock_guard<std::mutex> hold(g_heldLock);
     auto it = g_held.find(m_folder);
     if (it != g_held.end() && --it->second.depth == 0) {
-        if (it->second.fd >= 0) close(it->second.fd);
+        if (it->second.fd >= 0) {
+            // Removed while still locked: a waiter that opened it finds it gone and opens anew.
+            unlink(it->second.lockFile.c_str());
+            close(it->second.fd);
+        }
         g_held.erase(it);
         g_heldChanged.notify_all();
     }
@@ -267,10 +333,19 @@ void RemoveStrayTemporaries(const std::string& file, const std::string& stateFol
 bool ReadFileContent(int fd, std::string& out) {
     struct stat st;
     out.clear();
-    out.resize(fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096);
+    size_t start =
+        fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+    out.resize(start < kMaxFileContent + 1 ? start : kMaxFileContent + 1);
     size_t used = 0;
     for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
+        if (used == out.size()) {
+            if (used > kMaxFileContent) {
+                out.clear();
+                errno = EFBIG;
+                return false;
+            }
+            out.resize(std::min(out.size() * 2, kMaxFileContent + 1));
+        }
         ssize_t got = pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
@@ -375,23 +450,30 @@ InPlaceOutcome RewriteInPlaceRecoverably(const std::string& file, int fd,
 RestoreOutcome RestoreInterruptedRewrite(const std::string& file, const std::string& stateFolder) {
     for (const auto& [folder, name] : CopyPlaces(file, stateFolder)) {
         const std::string copyPath = InFolder(folder, OwnName(name, kRestoreKind));
-        UniqueFd copy(open(copyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd copy(OpenRegularFile(copyPath, O_RDONLY));
         struct stat st;
-        if (!copy || fstat(copy.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid()) {
-            continue;
-        }
+        if (!copy || fstat(copy.get(), &st) != 0 || st.st_uid != geteuid()) continue;
         std::string saved;
         if (!ReadFileContent(copy.get(), saved)) return RestoreOutcome::kFailed;
-        size_t end = saved.find('\0');
-        if (end == std::string::npos || saved.compare(0, end, file) != 0) continue;
-        saved.erase(0, end + 1);
+        // "<path>\0<checksum>\0<content>"
+        size_t pathEnd = saved.find('\0');
+        if (pathEnd == std::string::npos || saved.compare(0, pathEnd, file) != 0) continue;
+        size_t sumEnd = saved.find('\0', pathEnd + 1);
+        std::string content =
+            sumEnd == std::string::npos ? std::string() : saved.substr(sumEnd + 1);
+        if (sumEnd == std::string::npos ||
+            saved.compare(pathEnd + 1, sumEnd - pathEnd - 1, Hex(Fnv1a(content))) != 0) {
+            // Ours, for this file, but damaged: it can never be put back, and would stand in
+            // the way of the next copy.
+            unlink(copyPath.c_str());
+            SyncFolder(folder);
+            continue;
+        }
 
-        UniqueFd target(open(file.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        UniqueFd target(OpenRegularFile(file, O_RDWR));
         std::string current;
-        if (!target || fstat(target.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            !ReadFileContent(target.get(), current) ||
-            RewriteInPlace(target.get(), current, saved) != InPlaceOutcome::kWritten) {
+        if (!target || !ReadFileContent(target.get(), current) ||
+            RewriteInPlace(target.get(), current, content) != InPlaceOutcome::kWritten) {
             return RestoreOutcome::kFailed;
         }
         unlink(copyPath.c_str());
@@ -399,4 +481,17 @@ RestoreOutcome RestoreInterruptedRewrite(const std::string& file, const std::str
         return RestoreOutcome::kRestored;
     }
     return RestoreOutcome::kNothingToRestore;
+}
+
+std::string RecoveryCopyPath(const std::string& file, const std::string& stateFolder) {
+    return InFolder(stateFolder, OwnName(NameOf(file) + "-" + Hex(Fnv1a(file)), kRestoreKind));
+}
+
+std::string RecoveryCopyBytes(const std::string& file, const std::string& original) {
+    std::string bytes = file;
+    bytes += '\0';
+    bytes += Hex(Fnv1a(original));
+    bytes += '\0';
+    bytes += original;
+    return bytes;
 }

@@ -7,9 +7,12 @@
 // new file), the file is rewritten in place instead. Temporaries of ours are named
 // ".<name>.rewrite-XXXXXX" and ".<name>.restore-XXXXXX"; a complete copy of the old content
 // kept during a rewrite in place is ".<name>.restore" beside the file, or
-// ".<name>-<digest of its path>.restore" in a state folder.
+// ".<name>-<digest of its path>.restore" in a state folder. Copies are kept in and taken from
+// private folders only (see private_files.h), and a copy is put back only when the path it
+// records is the file's and its content matches the checksum it records.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -27,6 +30,8 @@ class UniqueFd {
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     void Reset(int fd = -1);
+    // Gives the descriptor up without closing it.
+    int Release() { return std::exchange(m_fd, -1); }
     // Closes now and says whether the close succeeded (it may report a late write failure).
     bool Close();
 
@@ -34,22 +39,33 @@ class UniqueFd {
     int m_fd;
 };
 
-// The rewrite lock of a file: a lock on its folder, which no rewrite replaces, so that every
-// thread and process rewriting a file of that folder through this lock waits its turn. The
-// thread holding it may take it again. The constructor blocks until the lock is had.
+// How long a rewrite waits for the lock of its file before it gives up.
+constexpr std::chrono::milliseconds kRewriteLockWait{5000};
+
+// The rewrite lock of a file's folder, so that every thread and process rewriting a file of that
+// folder through this lock waits its turn. Between processes it is a lock file in a runtime
+// folder of the tool's user that no other user can open (for root "/run/<executable name>/",
+// else under XDG_RUNTIME_DIR), so that no other user can take it or make us wait. The thread
+// holding it may take it again. The wait is bounded: a lock not had within `wait` is not held
+// (errno EWOULDBLOCK), and the caller must give up its rewrite.
 class FileRewriteLock {
   public:
-    explicit FileRewriteLock(const std::string& file);
+    explicit FileRewriteLock(const std::string& file,
+                             std::chrono::milliseconds wait = kRewriteLockWait);
     ~FileRewriteLock();
     FileRewriteLock(const FileRewriteLock&) = delete;
     FileRewriteLock& operator=(const FileRewriteLock&) = delete;
 
-    // False when the folder could not be locked (it cannot be opened, or its file system has no
-    // locks): then only the threads of this process wait for each other.
+    // False when another thread or process kept the lock for the whole wait.
+    bool Held() const { return m_held; }
+    // False when there is no private runtime folder for the lock file (an ordinary user without
+    // XDG_RUNTIME_DIR) or its file system has no locks: then only the threads of this process
+    // wait for each other.
     bool ExcludesOtherProcesses() const { return m_excludesOtherProcesses; }
 
   private:
     std::string m_folder;
+    bool m_held = false;
     bool m_excludesOtherProcesses = false;
 };
 
@@ -58,7 +74,9 @@ class FileRewriteLock {
 // other processes may call it: no living rewrite has a temporary then.
 void RemoveStrayTemporaries(const std::string& file, const std::string& stateFolder = {});
 
-// Reads the whole of the open file from its start. False on a read error.
+// Reads the whole of the open file from its start. False on a read error, or (EFBIG) when it
+// holds more than kMaxFileContent bytes: a file that never ends is never read to its end.
+constexpr size_t kMaxFileContent = size_t{256} << 20;
 bool ReadFileContent(int fd, std::string& out);
 
 // Whether a file system is mounted on the name `file` itself (containers bind-mount the hosts
@@ -105,6 +123,12 @@ enum class RestoreOutcome {
 };
 
 // Puts back the old content of `file` from the copy an interrupted RewriteInPlaceRecoverably
-// kept, beside the file or in `stateFolder`. Copies that another user made, or that belong to
-// another file, are left alone. Call with the file's lock held.
+// kept, beside the file or in `stateFolder`. Copies in a folder that another user can write, or
+// that another user made, or that belong to another file, are left alone; a copy of this file
+// whose content no longer matches its checksum is removed. Call with the file's lock held.
 RestoreOutcome RestoreInterruptedRewrite(const std::string& file, const std::string& stateFolder);
+
+// The copy of `original` that a rewrite in place of `file` keeps in the state folder
+// `stateFolder`: where it goes and what it holds (the file's path, a checksum, the content).
+std::string RecoveryCopyPath(const std::string& file, const std::string& stateFolder);
+std::string RecoveryCopyBytes(const std::string& file, const std::string& original);

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "platform/kernel/file_rewrite.h"
+#include "platform/kernel/private_files.h"
 #include "platform/win_kernel.h"
 #include "platform/win_profile.h"
 
 namespace {
 
 constexpr DWORD kErrorWriteFault = 29;
+constexpr DWORD kErrorLockViolation = 33;  // another program holds the file
 
 // Keeps a read-modify-write of one file from interleaving with another in this process.
 std::mutex g_profileLock;
@@ -124,7 +126,11 @@ DWORD ErrorFromErrno(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:   // a link in the file's place
+        case EINVAL:  // not a regular file
             return ERROR_ACCESS_DENIED;
+        case EWOULDBLOCK:
+            return kErrorLockViolation;
         default:
             return kErrorWriteFault;
     }
@@ -135,7 +141,8 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult ReadWholeFile(const std::string& path, std::string& text) {
     text.clear();
     if (path.empty()) return ReadResult::Missing;
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Never through a link, and never a FIFO or a device, which could block or never end.
+    UniqueFd fd(OpenRegularFile(path, O_RDONLY));
     if (!fd) {
         int error = errno;
         SetLastError(ErrorFromErrno(error));
@@ -148,15 +155,17 @@ ReadResult ReadWholeFile(const std::string& path, std::string& text) {
     return ReadResult::Read;
 }
 
-// Writes the new content of the file at `path` (resolved, so that a link stays a link): a new
-// copy renamed over the old file, so that a failure at any moment leaves the old content whole;
-// in place when the folder takes no new file, with the old content put back if that fails.
+// Writes the new content of the regular file at `path`: a new copy renamed over the old file,
+// so that a failure at any moment leaves the old content whole; in place when the folder takes
+// no new file, with the old content put back if that fails. A link in the file's place is never
+// followed: the write fails instead.
 bool StoreFile(const std::string& path, bool exists, const std::string& old,
                const std::string& bytes) {
     UniqueFd original;
+    struct stat originalStat {};
     if (exists) {
-        original.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!original) return false;
+        original.Reset(OpenRegularFile(path, O_RDONLY));
+        if (!original || fstat(original.get(), &originalStat) != 0) return false;
     }
     switch (ReplaceFileContent(path, original.get(), bytes)) {
         case ReplaceOutcome::kReplaced:
@@ -170,8 +179,14 @@ bool StoreFile(const std::string& path, bool exists, const std::string& old,
         errno = EACCES;  // no new file in this folder
         return false;
     }
-    UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
-    return fd && RewriteInPlace(fd.get(), old, bytes) == InPlaceOutcome::kWritten;
+    UniqueFd fd(OpenRegularFile(path, O_RDWR));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0) return false;
+    if (st.st_dev != originalStat.st_dev || st.st_ino != originalStat.st_ino) {
+        errno = EINVAL;  // another file took its place meanwhile
+        return false;
+    }
+    return RewriteInPlace(fd.get(), old, bytes) == InPlaceOutcome::kWritten;
 }
 
 bool Narrow(LPCWSTR text, std::string& out) {
@@ -325,13 +340,13 @@ BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFil
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string path = lpFileName;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
+    const std::string path = lpFileName;
     // Writers in other threads and processes take turns; what a dead one left is removed.
     FileRewriteLock rewriteLock(path);
+    if (!rewriteLock.Held()) {
+        SetLastError(kErrorLockViolation);
+        return FALSE;
+    }
     if (rewriteLock.ExcludesOtherProcesses()) RemoveStrayTemporaries(path);
     std::lock_guard<std::mutex> lock(g_profileLock);
     std::string text;

@@ -154,12 +154,13 @@ bool HoldsOnly(const std::string& folder, const std::vector<std::string>& names)
 }
 
 // Runs `body` in a private mount namespace where each of `folders` is a fresh file system in
-// memory: quick to write (no test waits for a disk), and gone when the body ends. Returns
-// body's result, kNoMountNamespace, or 200 when the set-up failed.
+// memory, private to us as the tool's folders are: quick to write (no test waits for a disk),
+// and gone when the body ends. Returns body's result, kNoMountNamespace, or 200 when the set-up
+// failed.
 int InMemoryFolders(const std::vector<std::string>& folders, const std::function<int()>& body) {
     return RunInMountNamespace([&] {
         for (const std::string& folder : folders) {
-            if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") != 0) return 200;
+            if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m,mode=0700") != 0) return 200;
         }
         int result = body();
         std::fflush(stdout);
