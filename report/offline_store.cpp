@@ -90,6 +90,7 @@ bool StoreToolLogSection(const ToolLogRecord& record, const SYSTEMTIME& utc,
     // The free name is chosen and taken under one lock, so that tool processes storing at the
     // same moment cannot pick the same name or lose each other's sections.
     FileRewriteLock lock(file);
+    if (!lock.Held()) return false;
     const std::string base = OfflineSectionName(utc);
     std::string name = base;
     const std::set<std::string> taken = SectionNames(AnsiToWide(file));

@@ -1,4 +1,5 @@
-// Undelivered tool-log events, kept as INI sections in "LogIni.ini" beside the executable.
+// Undelivered tool-log events, kept as INI sections in "LogIni.ini" in the tool's state folder
+// (beside the executable when no other user can write there).
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ std::string OfflineSectionName(const SYSTEMTIME& utc);
 // already taken (an earlier event of the same second), the section is named with "_2", "_3",
 // ... after it, so that no stored event replaces another. Values too long for their line are
 // cut at a character boundary. Stores of other threads and processes into the same file wait
-// their turn. Returns false when the file could not be written.
+// their turn, a bounded time. Returns false when the file could not be written.
 bool StoreToolLogSection(const ToolLogRecord& record, const SYSTEMTIME& utc,
                          const std::string& file);
 

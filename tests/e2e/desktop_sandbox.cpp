@@ -43,6 +43,9 @@ std::string Errno(const char* what) {
 // mounted: the build tree itself may lie under /tmp, and stays reachable through these.
 int g_toolBuildFolder = -1;
 int g_hostBuildFolder = -1;
+// The machine's /var/lib, opened before the first sandbox covers it, so that each sandbox's
+// private /var/lib stands on the machine's and never on an earlier sandbox's.
+int g_machineVarLib = -1;
 
 std::string ReachedThrough(int folder) {
     return "/proc/self/fd/" + std::to_string(folder);
@@ -95,6 +98,19 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
     // Xvfb's sockets and lock, the tool's copy and the hosts copy all live here.
     if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
         *why = Errno("cannot mount a private /tmp");
+        return false;
+    }
+    // What the tool keeps in its private state folder (/var/lib/<executable name>) stays in the
+    // sandbox: /var/lib as the machine has it, with every change kept in the private /tmp.
+    std::error_code error;
+    fs::create_directories("/tmp/.var-lib/changes", error);
+    fs::create_directories("/tmp/.var-lib/work", error);
+    if (g_machineVarLib < 0) g_machineVarLib = open("/var/lib", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string layers = "lowerdir=" + ReachedThrough(g_machineVarLib) +
+                               ",upperdir=/tmp/.var-lib/changes,workdir=/tmp/.var-lib/work";
+    if (error || g_machineVarLib < 0 ||
+        mount("overlay", "/var/lib", "overlay", 0, layers.c_str()) != 0) {
+        *why = Errno("cannot keep /var/lib private");
         return false;
     }
     return true;

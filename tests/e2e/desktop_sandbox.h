@@ -3,7 +3,8 @@
 // with a writable copy of the hosts file mounted on /etc/hosts (which also maps the tool-log host
 // to loopback), a private Xvfb, a tool-log server on loopback port 80, the stand-in host
 // application, a stand-in desktop opener on PATH, and a copy of the tool (executable, skin,
-// page) in a folder of its own, where it keeps LogIni.ini.
+// page) in a folder of its own, where it keeps LogIni.ini. /var/lib is private too: changes to
+// it stay in the sandbox.
 #pragma once
 
 #include <memory>

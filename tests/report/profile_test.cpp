@@ -200,17 +200,24 @@ TEST_F(ProfileWrite, BadArgumentsWriteNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
-TEST_F(ProfileWrite, WritesThroughALinkAndKeepsTheFileMode) {
+// The tool writes its INI files as root: a link planted in the file's place is never followed.
+TEST_F(ProfileWrite, KeepsTheFileModeAndNeverWritesThroughALink) {
+    TempDir::Write(file_, "[a]\nx=1\n");
+    ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+    ASSERT_TRUE(Write("a", "x=2\0"));
+    EXPECT_EQ(TempDir::Read(file_), "[a]\nx=2\n");
+    struct stat info;
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
     const std::string target = dir_.File("real.ini");
     TempDir::Write(target, "[a]\nx=1\n");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::filesystem::remove(file_);
     std::filesystem::create_symlink(target, file_);
-    ASSERT_TRUE(Write("a", "x=2\0"));
+    EXPECT_FALSE(Write("a", "x=3\0"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(std::filesystem::is_symlink(file_));
-    EXPECT_EQ(TempDir::Read(target), "[a]\nx=2\n");
-    struct stat info;
-    ASSERT_EQ(stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(TempDir::Read(target), "[a]\nx=1\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }
 
