@@ -43,9 +43,9 @@ std::string Errno(const char* what) {
 // mounted: the build tree itself may lie under /tmp, and stays reachable through these.
 int g_toolBuildFolder = -1;
 int g_hostBuildFolder = -1;
-// The machine's /var/lib, opened before the first sandbox covers it, so that each sandbox's
-// private /var/lib stands on the machine's and never on an earlier sandbox's.
-int g_machineVarLib = -1;
+// Whether an earlier sandbox of this process covered /var/lib: the next one takes that away
+// first, so that each stands on the machine's /var/lib.
+bool g_varLibCovered = false;
 
 std::string ReachedThrough(int folder) {
     return "/proc/self/fd/" + std::to_string(folder);
@@ -105,14 +105,17 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
     std::error_code error;
     fs::create_directories("/tmp/.var-lib/changes", error);
     fs::create_directories("/tmp/.var-lib/work", error);
-    if (g_machineVarLib < 0) g_machineVarLib = open("/var/lib", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const std::string layers = "lowerdir=" + ReachedThrough(g_machineVarLib) +
-                               ",upperdir=/tmp/.var-lib/changes,workdir=/tmp/.var-lib/work";
-    if (error || g_machineVarLib < 0 ||
-        mount("overlay", "/var/lib", "overlay", 0, layers.c_str()) != 0) {
+    if (g_varLibCovered && umount2("/var/lib", MNT_DETACH) != 0) {
+        *why = Errno("cannot uncover /var/lib");
+        return false;
+    }
+    if (error || mount("overlay", "/var/lib", "overlay", 0,
+                       "lowerdir=/var/lib,upperdir=/tmp/.var-lib/changes,"
+                       "workdir=/tmp/.var-lib/work") != 0) {
         *why = Errno("cannot keep /var/lib private");
         return false;
     }
+    g_varLibCovered = true;
     return true;
 }
 

@@ -103,22 +103,22 @@ class AgainstTheFolderOwner : public ::testing::Test {
             ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
     }
 
-    void StartTool() {
+    bool StartTool() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         driver_ = std::make_unique<ToolDriver>(
             *sandbox_, std::string(IEFIX_E2E_ARTIFACTS) + "/" + test->name());
-        ASSERT_TRUE(driver_->Start()) << driver_->failure();
+        const bool started = driver_->Start();
+        EXPECT_TRUE(started) << driver_->failure();
+        return started;
     }
 
     // The repair ran through the page and changed the hosts file as it should.
     void ExpectRepaired() {
-        ASSERT_TRUE(driver_->FullRepair()) << driver_->failure();
+        EXPECT_TRUE(driver_->FullRepair()) << driver_->failure();
         const std::string hosts = sandbox_->HostsNow();
         EXPECT_EQ(hosts.rfind(sandbox_->hostsBefore().substr(0, 20), 0), 0u) << hosts;
         EXPECT_NE(hosts.find(kLoopbackLine), std::string::npos) << hosts;
     }
-
-    std::string LogIni() const { return sandbox_->toolFolder() + "LogIni.ini"; }
 
     std::unique_ptr<DesktopSandbox> sandbox_;
     std::unique_ptr<ToolDriver> driver_;
@@ -186,8 +186,7 @@ TEST_F(AgainstTheFolderOwner, PlantedFilesAreNeitherWrittenNorTrusted) {
                       ? RunUnprivileged([&] { return planted.plantAsNobody(folder) ? 0 : 1; })
                       : 0,
                   0);
-        StartTool();
-        if (HasFatalFailure()) return;
+        if (!StartTool()) continue;
         EXPECT_EQ(sandbox_->HostsNow(), sandbox_->hostsBefore()) << "changed at start";
         ExpectRepaired();
         EXPECT_EQ(SectionCount(Read(std::string(kStateFolder) + "LogIni.ini")), 4u)
@@ -204,8 +203,7 @@ TEST_F(AgainstTheFolderOwner, LocksOfAnOrdinaryUserDelayNothing) {
     LocksHeldByNobody locks(
         {std::filesystem::path(IEFIX_HOSTS_FILE).parent_path().string(), sandbox_->toolFolder()});
     ASSERT_TRUE(locks.held());
-    StartTool();
-    if (HasFatalFailure()) return;
+    if (!StartTool()) return;
     ExpectRepaired();
     EXPECT_EQ(SectionCount(sandbox_->LogIniText()), 4u);
 }
