@@ -64,6 +64,11 @@ std::string Hex(uint64_t value) {
     return hex;
 }
 
+// The name of `file`'s recovery copy in a state folder: its name and a digest of its path.
+std::string StateCopyName(const std::string& file) {
+    return NameOf(file) + "-" + Hex(Fnv1a(file));
+}
+
 // Where a recovery copy of `file` may go, and the name it has there: beside the file under the
 // file's own name, in the state folder under the name and a digest of the whole path, so that
 // files of the same name in different folders never share one. Only folders that no other user
@@ -78,7 +83,7 @@ std::vector<CopyPlace> CopyPlaces(const std::string& file, const std::string& st
     if (!ResolvePrivateFolder(FolderOf(file)).empty())
         places.push_back({FolderOf(file), NameOf(file)});
     if (!stateFolder.empty() && !ResolvePrivateFolder(stateFolder).empty())
-        places.push_back({stateFolder, NameOf(file) + "-" + Hex(Fnv1a(file))});
+        places.push_back({stateFolder, StateCopyName(file)});
     return places;
 }
 
@@ -484,7 +489,7 @@ RestoreOutcome RestoreInterruptedRewrite(const std::string& file, const std::str
 }
 
 std::string RecoveryCopyPath(const std::string& file, const std::string& stateFolder) {
-    return InFolder(stateFolder, OwnName(NameOf(file) + "-" + Hex(Fnv1a(file)), kRestoreKind));
+    return InFolder(stateFolder, OwnName(StateCopyName(file), kRestoreKind));
 }
 
 std::string RecoveryCopyBytes(const std::string& file, const std::string& original) {
