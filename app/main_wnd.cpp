@@ -136,7 +136,7 @@ void MainWnd::NotifyToolsHost(int done) {
     HWND host = FindWindowW(kToolsHostClassName, nullptr);
     // A hung or hostile host costs the close a few seconds at most; the reply is not used.
     if (host != nullptr) {
-        ::SendMessageTimeoutW(host, WM_TOOL_RESULT, static_cast<WPARAM>(done), 0,
-                              SMTO_ABORTIFHUNG, kToolsHostReplyMs, nullptr);
+        ::SendMessageTimeoutW(host, WM_TOOL_RESULT, static_cast<WPARAM>(done), 0, SMTO_ABORTIFHUNG,
+                              kToolsHostReplyMs, nullptr);
     }
 }

@@ -5,9 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <map>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 

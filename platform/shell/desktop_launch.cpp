@@ -61,8 +61,8 @@ std::string FindSystemProgram(const std::string& program) {
         std::string candidate = folders.substr(start, colon - start) + "/" + program;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_uid == 0 || st.st_uid == geteuid()) &&
-            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(candidate.c_str(), X_OK) == 0)
+            (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+            access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (colon == std::string::npos) return {};
         start = colon + 1;

@@ -18,11 +18,11 @@ struct DesktopUser {
 
 // Where the facts about the session come from; the process's own by default, tests give others.
 struct DesktopUserSources {
-    const char* pkexecUid = nullptr;    // PKEXEC_UID
-    const char* sudoUid = nullptr;      // SUDO_UID
-    const char* display = nullptr;      // DISPLAY
-    const char* xauthority = nullptr;   // XAUTHORITY
-    std::string sessionsFolder;         // logind's session records
+    const char* pkexecUid = nullptr;   // PKEXEC_UID
+    const char* sudoUid = nullptr;     // SUDO_UID
+    const char* display = nullptr;     // DISPLAY
+    const char* xauthority = nullptr;  // XAUTHORITY
+    std::string sessionsFolder;        // logind's session records
     unsigned effectiveUid = 0;
 };
 DesktopUserSources OwnDesktopUserSources();

@@ -1,7 +1,7 @@
 // ShellExecuteW: the Windows programs the tool names are mapped to their desktop counterparts.
 #include <cerrno>
-#include <optional>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 

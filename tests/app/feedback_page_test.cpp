@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "stand_in_programs.h"
 #include "platform/shell/desktop_user.h"
+#include "stand_in_programs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,8 +79,7 @@ class OpenUrlInBrowser : public ::testing::Test {
         setenv("PKEXEC_UID", "65534", 1);
     }
     void TearDown() override {
-        for (const char* name : {"PKEXEC_UID", "SUDO_UID", "XAUTHORITY", "DISPLAY"})
-            unsetenv(name);
+        for (const char* name : {"PKEXEC_UID", "SUDO_UID", "XAUTHORITY", "DISPLAY"}) unsetenv(name);
     }
     StandInPrograms programs_;
 };

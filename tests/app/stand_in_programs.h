@@ -80,9 +80,9 @@ class StandInPrograms {
     }
     // Once per thread: later tests of the thread reuse it.
     static bool OwnMountNamespace() {
-        static thread_local bool owned = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-                                         mount("none", "/", nullptr, MS_REC | MS_PRIVATE,
-                                               nullptr) == 0;
+        static thread_local bool owned =
+            geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return owned;
     }
     static std::vector<std::string> Lines(const std::string& text) {
