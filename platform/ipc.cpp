@@ -163,10 +163,11 @@ bool FillText(LPCWSTR text, size_t maxChars, uint32_t* out, uint32_t* length) {
 }
 
 MessageRequest MakeMessageRequest(WireKind kind, uint64_t remote, UINT msg, WPARAM wParam,
-                                  LPARAM lParam) {
+                                  LPARAM lParam, uint32_t flags) {
     MessageRequest request{};
     request.header = MakeHeader(kind);
     request.message = msg;
+    request.flags = flags;
     request.window = remote;
     request.wParam = static_cast<uint64_t>(wParam);
     request.lParam = static_cast<uint64_t>(lParam);
@@ -174,7 +175,9 @@ MessageRequest MakeMessageRequest(WireKind kind, uint64_t remote, UINT msg, WPAR
 }
 
 void SetErrorOfStatus(uint32_t status) {
-    SetLastError(status == kRefused ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    SetLastError(status == kRefused ? ERROR_ACCESS_DENIED
+                 : status == kHung  ? ERROR_TIMEOUT
+                                    : ERROR_INVALID_WINDOW_HANDLE);
 }
 
 // Waits for the reply to a send on fd. A reader thread watches the connection so that this
@@ -370,7 +373,8 @@ HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName) {
 
 // Opens a connection to the foreign window's process and hands the message over; -1, with the
 // error set, when the window is unknown, the message may not cross or the peer has gone.
-static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                             uint32_t flags) {
     ForeignWindow target;
     if (!LookUpForeign(hwnd, &target)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -381,7 +385,7 @@ static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, 
         return -1;
     }
     int fd = ConnectTo(target.listener, target.owner);
-    MessageRequest request = MakeMessageRequest(kind, target.remote, msg, wParam, lParam);
+    MessageRequest request = MakeMessageRequest(kind, target.remote, msg, wParam, lParam, flags);
     if (fd < 0 || !SendPacket(fd, &request, sizeof(request))) {
         if (fd >= 0) close(fd);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -391,9 +395,10 @@ static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, 
 }
 
 bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
-                         LRESULT* result) {
+                         bool abortIfHung, LRESULT* result) {
     *result = 0;
-    Connection c(HandOverToForeign(kSendMessage, hwnd, msg, wParam, lParam));
+    Connection c(HandOverToForeign(kSendMessage, hwnd, msg, wParam, lParam,
+                                   abortIfHung ? uint32_t{kAbortIfHung} : 0u));
     if (c.fd < 0) return false;
     Reply reply{};
     bool timedOut = false;
@@ -410,7 +415,7 @@ bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long
 }
 
 bool PostToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Connection c(HandOverToForeign(kPostMessage, hwnd, msg, wParam, lParam));
+    Connection c(HandOverToForeign(kPostMessage, hwnd, msg, wParam, lParam, 0));
     if (c.fd < 0) return false;
     Reply reply{};
     if (!ReceiveReply(c.fd, kQuickAnswerMs, &reply)) {

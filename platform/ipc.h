@@ -53,7 +53,8 @@
 //
 //   FindWindowRequest   -> Reply{kDone, window handle in the receiver} or Reply{kNoWindow}
 //   MessageRequest(kSendMessage) -> Reply{kDone, the window procedure's result} after the
-//                          window's thread has handled it inside its own message retrieval
+//                          window's thread has handled it inside its own message retrieval;
+//                          with kAbortIfHung, Reply{kHung} at once when that thread is hung
 //   MessageRequest(kPostMessage) -> Reply{kDone} once the message is in the window's queue
 //   either MessageRequest -> Reply{kNoWindow} for a handle that is not a live top-level window
 //                          of an application class there, Reply{kRefused} for a message the
@@ -95,6 +96,11 @@ enum ReplyStatus : uint32_t {
     kNoWindow = 1,
     kRefused = 2,
     kMalformed = 3,
+    kHung = 4,
+};
+
+enum MessageFlags : uint32_t {
+    kAbortIfHung = 1,
 };
 
 struct WireHeader {
@@ -118,8 +124,8 @@ struct FindWindowRequest {
 struct MessageRequest {
     WireHeader header;
     uint32_t message;
-    uint32_t reserved;  // 0
-    uint64_t window;    // the handle a find request answered
+    uint32_t flags;   // MessageFlags
+    uint64_t window;  // the handle a find request answered
     uint64_t wParam;
     uint64_t lParam;
 };
@@ -176,9 +182,10 @@ bool IsForeignWindow(HWND hwnd);
 HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName);
 // Sends and waits for the result, handling messages sent to this thread meanwhile. timeoutMs < 0
 // waits as long as the receiver takes. False, with the last error set, when the message is
-// refused, the window is gone, the peer dies or the time runs out (ERROR_TIMEOUT).
+// refused, the window is gone, the peer dies, or the time runs out or (with abortIfHung) the
+// window's thread is hung (ERROR_TIMEOUT).
 bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
-                         LRESULT* result);
+                         bool abortIfHung, LRESULT* result);
 // Queues the message in the window's thread; false (last error set) as for a send.
 bool PostToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -94,7 +94,7 @@ Reply AnswerFind(const FindWindowRequest& request) {
 }
 
 Reply AnswerMessage(const MessageRequest& request) {
-    if (request.reserved != 0) return MakeReply(kMalformed);
+    if ((request.flags & ~uint32_t{kAbortIfHung}) != 0) return MakeReply(kMalformed);
     HWND hwnd = ReachableWindow(request.window);
     if (!hwnd) return MakeReply(kNoWindow);
     if (!MayArriveFromOtherProcesses(request.message)) return MakeReply(kRefused);
@@ -103,6 +103,7 @@ Reply AnswerMessage(const MessageRequest& request) {
     if (request.header.kind == kPostMessage) {
         return MakeReply(PostMessageW(hwnd, request.message, wParam, lParam) ? kDone : kNoWindow);
     }
+    if ((request.flags & kAbortIfHung) && user::IsOwnerHung(hwnd)) return MakeReply(kHung);
     // As a send from another thread: the window's own thread runs it inside its message
     // retrieval while this connection's thread waits.
     LRESULT result = SendMessageW(hwnd, request.message, wParam, lParam);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc_test_peer.h"
@@ -329,7 +330,7 @@ TEST(IpcMessages, TheReceiverChecksEveryPacket) {
         {"bad magic", send([](auto& r) { r.header.magic ^= 1; }), ipc::kMalformed},
         {"other version", send([](auto& r) { r.header.version = 2; }), ipc::kMalformed},
         {"reply as request", send([](auto& r) { r.header.kind = ipc::kReply; }), ipc::kMalformed},
-        {"reserved field set", send([](auto& r) { r.reserved = 1; }), ipc::kMalformed},
+        {"unknown flag", send([](auto& r) { r.flags = 2; }), ipc::kMalformed},
         {"one byte too long",
          [&] {
              auto bytes = send([](auto&) {})();
@@ -387,6 +388,30 @@ TEST(IpcMessages, ASendThatRunsOutOfTimeLeavesThePeerUsable) {
     EXPECT_EQ(SendMessageTimeoutW(h, peer::kSlow, 500, 0, SMTO_NORMAL, 20, &result), 0);
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_EQ(SendMessageW(h, peer::kAdd, 2, 3), 5);  // after the slow one, in order
+}
+
+TEST(IpcMessages, ASenderThatAbortsOnAHungReceiverGivesUpAtOnce) {
+    PeerProcess peer(ServeOptions());
+    ASSERT_EQ(peer.ReadLine(), "ready");
+    HWND h = FindPeer();
+    ASSERT_NE(h, nullptr);
+    const auto hungAfter = std::chrono::milliseconds(5500);
+    DWORD_PTR result = 0;
+    // Waiting for messages is not hanging, however long it lasts.
+    std::this_thread::sleep_for(hungAfter);
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_ABORTIFHUNG, 20000, &result), 1);
+    EXPECT_EQ(result, 3u);
+
+    // Busy without looking at its queue: hung once the threshold has passed.
+    ASSERT_TRUE(PostMessageW(h, peer::kSlow, 8000, 0));
+    std::this_thread::sleep_for(hungAfter);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_ABORTIFHUNG, 20000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Without the flag the sender waits for it.
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_NORMAL, 20000, &result), 1);
+    EXPECT_EQ(result, 3u);
 }
 
 TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
