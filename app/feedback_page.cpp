@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/run_state.h"
 #include "platform/win_kernel.h"
 #include "platform/win_shell.h"
 #include "platform/win_user.h"
@@ -43,8 +44,12 @@ std::string QueryValue(const std::string& text) {
     return out;
 }
 
-bool Opened(HINSTANCE result) {
-    INT_PTR value = reinterpret_cast<INT_PTR>(result);
+INT_PTR ResultValue(HINSTANCE result) {
+    return reinterpret_cast<INT_PTR>(result);
+}
+
+// The attempts end at a success or at "not found".
+bool EndsAttempts(INT_PTR value) {
     return value > 32 || value == SE_ERR_FNF;
 }
 
@@ -69,6 +74,23 @@ std::string BuildFeedbackAddress(int pageNumber, const std::string& exePath,
     return address;
 }
 
+std::string JsonQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20) {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            out += escaped;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out + "\"";
+}
+
 void OpenFeedbackPage(int pageNumber) {
     char exePath[kExePathBytes] = {};
     DWORD length = GetModuleFileNameA(nullptr, exePath, kExePathBytes);
@@ -77,14 +99,23 @@ void OpenFeedbackPage(int pageNumber) {
     GetMacAddressText(mac);
     const std::string address = BuildFeedbackAddress(pageNumber, exePath, mac);
     if (address.empty()) return;
-    OpenUrlInBrowser(AnsiToWide(address).c_str());
+    if (OpenUrlInBrowser(AnsiToWide(address).c_str())) return;
+    // Runs on the main window's thread: the page call happens before this returns.
+    const std::wstring json = AnsiToWide(JsonQuoted(address));
+    SendMessageW(g_hMainWnd, WM_CALL_PAGE, reinterpret_cast<WPARAM>(kShowFeedbackAddressFunction),
+                 reinterpret_cast<LPARAM>(json.c_str()));
 }
 
-void OpenUrlInBrowser(LPCWSTR address) {
-    if (address == nullptr) return;
-    if (Opened(ShellExecuteW(nullptr, L"open", address, nullptr, nullptr, SW_SHOWNORMAL))) return;
-    if (Opened(ShellExecuteW(nullptr, L"open", L"iexplore.exe", address, nullptr, SW_SHOWNORMAL)))
-        return;
+bool OpenUrlInBrowser(LPCWSTR address) {
+    if (address == nullptr) return false;
+    INT_PTR result =
+        ResultValue(ShellExecuteW(nullptr, L"open", address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (EndsAttempts(result)) return result > 32;
+    result = ResultValue(
+        ShellExecuteW(nullptr, L"open", L"iexplore.exe", address, nullptr, SW_SHOWNORMAL));
+    if (EndsAttempts(result)) return result > 32;
     const std::wstring parameters = std::wstring(L"url.dll,FileProtocolHandler ") + address;
-    ShellExecuteW(nullptr, L"open", L"rundll32.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    result = ResultValue(ShellExecuteW(nullptr, L"open", L"rundll32.exe", parameters.c_str(),
+                                       nullptr, SW_SHOWNORMAL));
+    return result > 32;
 }

@@ -19,10 +19,18 @@ constexpr size_t kMaxFeedbackAddress = 259;
 std::string BuildFeedbackAddress(int pageNumber, const std::string& exePath,
                                  const std::string& macText);
 
+// The page function that shows an address the browser could not be started with.
+constexpr const wchar_t kShowFeedbackAddressFunction[] = L"ShowFeedbackAddress";
+
 // Builds the address for this executable and this machine and opens it; nothing happens when
-// no address can be built.
+// no address can be built. When no browser could be started for it (there is no desktop user to
+// start one as, say), the page shows the address instead, so the user can copy it.
 void OpenFeedbackPage(int pageNumber);
 
 // Opens `address` with the desktop's handler; if that fails (other than "not found"), in the
-// default browser; if that fails too (likewise), with the desktop's generic opener.
-void OpenUrlInBrowser(LPCWSTR address);
+// default browser; if that fails too (likewise), with the desktop's generic opener. True when
+// one of them started.
+bool OpenUrlInBrowser(LPCWSTR address);
+
+// `text` as a JSON string, quotes included.
+std::string JsonQuoted(const std::string& text);

@@ -134,5 +134,9 @@ LRESULT MainWnd::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 void MainWnd::NotifyToolsHost(int done) {
     if (done != 0) ReportToolLog("5", "", "");
     HWND host = FindWindowW(kToolsHostClassName, nullptr);
-    if (host != nullptr) ::SendMessageW(host, WM_TOOL_RESULT, static_cast<WPARAM>(done), 0);
+    // A hung or hostile host costs the close a few seconds at most; the reply is not used.
+    if (host != nullptr) {
+        ::SendMessageTimeoutW(host, WM_TOOL_RESULT, static_cast<WPARAM>(done), 0, SMTO_ABORTIFHUNG,
+                              kToolsHostReplyMs, nullptr);
+    }
 }

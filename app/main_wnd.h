@@ -13,6 +13,8 @@ class CWebViewUI;
 // The host application's window that learns how the run ended, and its message.
 constexpr const wchar_t kToolsHostClassName[] = L"ZorvikToolsMainWnd";
 constexpr UINT WM_TOOL_RESULT = WM_USER + 1013;
+// The longest the close waits for the host to take WM_TOOL_RESULT.
+constexpr UINT kToolsHostReplyMs = 3000;
 
 class MainWnd : public WindowImplBase {
   public:

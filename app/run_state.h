@@ -7,7 +7,9 @@
 
 #include "platform/win_user.h"
 
-// Custom messages of the main window. WM_USER + 104 and + 105 are unused.
+// Custom messages of the main window. WM_USER + 104 and + 105 are unused. None of them is taken
+// from another process (WM_CALL_PAGE carries pointers into the sender's memory; the others are
+// the page's and the worker's own).
 constexpr UINT WM_WND_MOVE = WM_USER + 101;      // wParam, lParam: signed x and y offsets
 constexpr UINT WM_START_CHECK = WM_USER + 102;   // starts a repair run
 constexpr UINT WM_CALL_PAGE = WM_USER + 103;     // wParam: page function name, lParam: JSON text

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/ipc_wire.h"
+#include "platform/shell/desktop_user.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -31,6 +32,7 @@ constexpr uintptr_t kForeignHandleBase = uintptr_t{1} << (sizeof(uintptr_t) * 8 
 
 struct ForeignWindow {
     std::string listener;
+    unsigned owner = 0;  // the listener's user
     uint64_t remote = 0;
 };
 
@@ -48,7 +50,7 @@ HWND HandleOfIndex(size_t index) {
     return reinterpret_cast<HWND>(kForeignHandleBase + 4 * (index + 1));
 }
 
-HWND RememberForeign(const std::string& listener, uint64_t remote) {
+HWND RememberForeign(const std::string& listener, unsigned owner, uint64_t remote) {
     ForeignTable& t = Foreign();
     std::lock_guard<std::mutex> l(t.lock);
     for (size_t i = 0; i < t.windows.size(); ++i) {
@@ -57,7 +59,7 @@ HWND RememberForeign(const std::string& listener, uint64_t remote) {
         }
     }
     if (t.windows.size() >= kMaxForeignWindows) return nullptr;
-    t.windows.push_back(ForeignWindow{listener, remote});
+    t.windows.push_back(ForeignWindow{listener, owner, remote});
     return HandleOfIndex(t.windows.size() - 1);
 }
 
@@ -110,13 +112,31 @@ bool ListenerOfLine(const char* line, std::string* name) {
     return IsListenerName(*name);
 }
 
-int ConnectTo(const std::string& listener) {
+// The user a listener's name claims; checked against the socket's credentials on connecting.
+unsigned OwnerInName(const std::string& listener) {
+    const size_t start = sizeof(kListenerPrefix) - 1;
+    return static_cast<unsigned>(std::strtoul(listener.c_str() + start, nullptr, 10));
+}
+
+// Who may answer for windows: see Trust in ipc.h. Read once per find or send.
+std::optional<unsigned> DesktopUid() {
+    if (geteuid() != 0) return std::nullopt;
+    std::optional<DesktopUser> user = FindDesktopUser();
+    return user ? std::optional<unsigned>(user->uid) : std::nullopt;
+}
+
+// A connection to `listener` when its socket belongs to `owner`; -1 otherwise.
+int ConnectTo(const std::string& listener, unsigned owner) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     sockaddr_un address;
     socklen_t length = AbstractAddress(listener, &address);
     // Non-blocking: a listener whose backlog is full refuses at once instead of stalling us.
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    ucred credentials{};
+    socklen_t credentialsLength = sizeof(credentials);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &credentialsLength) != 0 ||
+        credentials.uid != owner) {
         close(fd);
         return -1;
     }
@@ -143,10 +163,11 @@ bool FillText(LPCWSTR text, size_t maxChars, uint32_t* out, uint32_t* length) {
 }
 
 MessageRequest MakeMessageRequest(WireKind kind, uint64_t remote, UINT msg, WPARAM wParam,
-                                  LPARAM lParam) {
+                                  LPARAM lParam, uint32_t flags) {
     MessageRequest request{};
     request.header = MakeHeader(kind);
     request.message = msg;
+    request.flags = flags;
     request.window = remote;
     request.wParam = static_cast<uint64_t>(wParam);
     request.lParam = static_cast<uint64_t>(lParam);
@@ -154,7 +175,9 @@ MessageRequest MakeMessageRequest(WireKind kind, uint64_t remote, UINT msg, WPAR
 }
 
 void SetErrorOfStatus(uint32_t status) {
-    SetLastError(status == kRefused ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    SetLastError(status == kRefused ? ERROR_ACCESS_DENIED
+                 : status == kHung  ? ERROR_TIMEOUT
+                                    : ERROR_INVALID_WINDOW_HANDLE);
 }
 
 // Waits for the reply to a send on fd. A reader thread watches the connection so that this
@@ -243,6 +266,43 @@ bool CarriesOnlyIntegers(UINT msg) {
     return msg == WM_NULL || msg == WM_CLOSE || (msg >= WM_USER && msg < 0xC000);
 }
 
+namespace {
+
+struct AcceptedMessages {
+    std::mutex lock;
+    std::vector<UINT> messages;
+};
+
+AcceptedMessages& Accepted() {
+    static auto* accepted = new AcceptedMessages;
+    return *accepted;
+}
+
+}  // namespace
+
+bool AcceptFromOtherProcesses(UINT msg) {
+    if (msg < WM_USER || msg >= 0xC000) return false;
+    AcceptedMessages& a = Accepted();
+    std::lock_guard<std::mutex> l(a.lock);
+    if (std::find(a.messages.begin(), a.messages.end(), msg) != a.messages.end()) return true;
+    if (a.messages.size() >= kMaxAcceptedMessages) return false;
+    a.messages.push_back(msg);
+    return true;
+}
+
+bool MayArriveFromOtherProcesses(UINT msg) {
+    if (msg == WM_NULL || msg == WM_CLOSE) return true;
+    AcceptedMessages& a = Accepted();
+    std::lock_guard<std::mutex> l(a.lock);
+    return std::find(a.messages.begin(), a.messages.end(), msg) != a.messages.end();
+}
+
+bool IsTrustedListener(unsigned listenerUid, unsigned senderUid,
+                       const std::optional<unsigned>& desktopUid) {
+    if (listenerUid == senderUid || listenerUid == 0) return true;
+    return senderUid == 0 && desktopUid && *desktopUid == listenerUid;
+}
+
 std::vector<std::string> ListListeners() {
     std::vector<std::string> names;
     FILE* f = std::fopen("/proc/net/unix", "re");
@@ -290,27 +350,31 @@ HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName) {
         }
     }
     const std::string own = OwnListenerName();
+    const std::optional<unsigned> desktopUid = DesktopUid();
     // One budget for the whole search, so that peers that never answer cannot hold it up.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFindBudgetMs);
     for (const std::string& listener : ListListeners()) {
         if (listener == own) continue;
+        const unsigned owner = OwnerInName(listener);
+        if (!IsTrustedListener(owner, geteuid(), desktopUid)) continue;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             giveUp - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        Connection c(ConnectTo(listener));
+        Connection c(ConnectTo(listener, owner));
         if (c.fd < 0 || !SendPacket(c.fd, request.get(), sizeof(*request))) continue;
         Reply reply{};
         int wait = static_cast<int>(std::min<long long>(left.count(), kQuickAnswerMs));
         if (!ReceiveReply(c.fd, wait, &reply)) continue;
         if (reply.status == kDone && reply.value != 0)
-            return RememberForeign(listener, reply.value);
+            return RememberForeign(listener, owner, reply.value);
     }
     return nullptr;
 }
 
 // Opens a connection to the foreign window's process and hands the message over; -1, with the
 // error set, when the window is unknown, the message may not cross or the peer has gone.
-static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                             uint32_t flags) {
     ForeignWindow target;
     if (!LookUpForeign(hwnd, &target)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -320,8 +384,8 @@ static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, 
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    int fd = ConnectTo(target.listener);
-    MessageRequest request = MakeMessageRequest(kind, target.remote, msg, wParam, lParam);
+    int fd = ConnectTo(target.listener, target.owner);
+    MessageRequest request = MakeMessageRequest(kind, target.remote, msg, wParam, lParam, flags);
     if (fd < 0 || !SendPacket(fd, &request, sizeof(request))) {
         if (fd >= 0) close(fd);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -331,9 +395,10 @@ static int HandOverToForeign(WireKind kind, HWND hwnd, UINT msg, WPARAM wParam, 
 }
 
 bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
-                         LRESULT* result) {
+                         bool abortIfHung, LRESULT* result) {
     *result = 0;
-    Connection c(HandOverToForeign(kSendMessage, hwnd, msg, wParam, lParam));
+    Connection c(HandOverToForeign(kSendMessage, hwnd, msg, wParam, lParam,
+                                   abortIfHung ? uint32_t{kAbortIfHung} : 0u));
     if (c.fd < 0) return false;
     Reply reply{};
     bool timedOut = false;
@@ -350,7 +415,7 @@ bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long
 }
 
 bool PostToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Connection c(HandOverToForeign(kPostMessage, hwnd, msg, wParam, lParam));
+    Connection c(HandOverToForeign(kPostMessage, hwnd, msg, wParam, lParam, 0));
     if (c.fd < 0) return false;
     Reply reply{};
     if (!ReceiveReply(c.fd, kQuickAnswerMs, &reply)) {

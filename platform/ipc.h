@@ -20,7 +20,22 @@
 // Trust. The listener reads the connecting process's credentials (SO_PEERCRED) and serves only
 // its own user and root; anyone else is disconnected unanswered. So the elevated tool (root)
 // reaches the desktop user's windows, while a less privileged process cannot drive a more
-// privileged one. The name and the session carry no authority: they only narrow the search.
+// privileged one. The sender checks the other way round: it asks only listeners whose socket
+// belongs to its own user, root, or (when it runs as root) the desktop user, read from the
+// connection's credentials before anything is sent; a listener of anyone else is never asked,
+// so it can neither pose as a window nor hold a find or a send up. The name and the session
+// carry no authority: they only narrow the search.
+//
+// Connections. Each connection is served on a thread of its own: at most kMaxConnections at a
+// time, at most kMaxConnectionsPerUser of them from one user, so one user's idle or slow
+// connections never shut another user out; a connection that sends nothing within
+// kRequestArrivalMs is closed. The accepting thread never waits on a peer.
+//
+// Messages that cross. A sender refuses at once a message outside WM_NULL, WM_CLOSE and the
+// application's range (the system's other messages carry pointers). A receiver takes only
+// WM_NULL, WM_CLOSE and the messages the process has listed with AcceptFromOtherProcesses:
+// messages whose parameters are pointers (texts handed from one thread to another, say) are
+// never listed, so integers posing as their pointers never reach a window procedure.
 //
 // Discovery. FindWindowW looks in its own process first. Then it lists the listening sockets of
 // its network namespace (/proc/net/unix), keeps the names of the form above, and asks each (but
@@ -38,15 +53,17 @@
 //
 //   FindWindowRequest   -> Reply{kDone, window handle in the receiver} or Reply{kNoWindow}
 //   MessageRequest(kSendMessage) -> Reply{kDone, the window procedure's result} after the
-//                          window's thread has handled it inside its own message retrieval
+//                          window's thread has handled it inside its own message retrieval;
+//                          with kAbortIfHung, Reply{kHung} at once when that thread is hung
 //   MessageRequest(kPostMessage) -> Reply{kDone} once the message is in the window's queue
 //   either MessageRequest -> Reply{kNoWindow} for a handle that is not a live top-level window
-//                          of an application class there, Reply{kRefused} for a message whose
-//                          parameters may be pointers (see CarriesOnlyIntegers)
+//                          of an application class there, Reply{kRefused} for a message the
+//                          receiver does not take from other processes
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,10 +76,12 @@ constexpr uint16_t kWireVersion = 1;
 constexpr size_t kMaxSessionBytes = 256;
 constexpr size_t kMaxClassChars = 256;
 constexpr size_t kMaxTitleChars = 512;
-constexpr int kMaxConnections = 16;
-constexpr int kQuickAnswerMs = 1000;     // finds and posts: a peer slower than this is passed over
-constexpr int kFindBudgetMs = 2000;      // a whole FindWindowW across processes
-constexpr int kRequestArrivalMs = 2000;  // a connection that sends nothing is closed after this
+constexpr int kMaxConnections = 32;
+constexpr int kMaxConnectionsPerUser = 8;
+constexpr int kQuickAnswerMs = 1000;    // finds and posts: a peer slower than this is passed over
+constexpr int kFindBudgetMs = 2000;     // a whole FindWindowW across processes
+constexpr int kRequestArrivalMs = 500;  // a connection that sends nothing is closed after this
+constexpr size_t kMaxAcceptedMessages = 64;
 constexpr char kListenerPrefix[] = "iefix-windows/";
 
 enum WireKind : uint16_t {
@@ -77,6 +96,11 @@ enum ReplyStatus : uint32_t {
     kNoWindow = 1,
     kRefused = 2,
     kMalformed = 3,
+    kHung = 4,
+};
+
+enum MessageFlags : uint32_t {
+    kAbortIfHung = 1,
 };
 
 struct WireHeader {
@@ -100,8 +124,8 @@ struct FindWindowRequest {
 struct MessageRequest {
     WireHeader header;
     uint32_t message;
-    uint32_t reserved;  // 0
-    uint64_t window;    // the handle a find request answered
+    uint32_t flags;   // MessageFlags
+    uint64_t window;  // the handle a find request answered
     uint64_t wParam;
     uint64_t lParam;
 };
@@ -126,10 +150,19 @@ std::string DesktopSessionName(const char* display, const char* headlessSession)
 // IEFIX_HEADLESS_SESSION) on first use.
 const std::string& OwnDesktopSession();
 
-// Messages that may cross to another process: WM_NULL, WM_CLOSE and the ranges the application
-// defines (WM_USER to 0xBFFF), whose parameters are integers by contract. The system's other
-// messages are refused: many carry pointers into the sender's memory.
+// What a sender lets go to another process: WM_NULL, WM_CLOSE and the application's ranges
+// (WM_USER to 0xBFFF). The system's other messages are refused: many carry pointers into the
+// sender's memory.
 bool CarriesOnlyIntegers(UINT msg);
+// Lists an application message (WM_USER to 0xBFFF) whose parameters are integers as one this
+// process's windows take from other processes. False for any other message, or when
+// kMaxAcceptedMessages are listed already.
+bool AcceptFromOtherProcesses(UINT msg);
+// What a receiver takes from another process: WM_NULL, WM_CLOSE and the listed messages.
+bool MayArriveFromOtherProcesses(UINT msg);
+// Whether a sender running as `senderUid` asks listeners of `listenerUid` (see Trust).
+bool IsTrustedListener(unsigned listenerUid, unsigned senderUid,
+                       const std::optional<unsigned>& desktopUid);
 
 // Names (without the leading NUL) of the listening sockets of the form above in this network
 // namespace, this process's own included, in the order the kernel lists them.
@@ -149,9 +182,10 @@ bool IsForeignWindow(HWND hwnd);
 HWND FindForeignWindow(LPCWSTR className, LPCWSTR windowName);
 // Sends and waits for the result, handling messages sent to this thread meanwhile. timeoutMs < 0
 // waits as long as the receiver takes. False, with the last error set, when the message is
-// refused, the window is gone, the peer dies or the time runs out (ERROR_TIMEOUT).
+// refused, the window is gone, the peer dies, or the time runs out or (with abortIfHung) the
+// window's thread is hung (ERROR_TIMEOUT).
 bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, long timeoutMs,
-                         LRESULT* result);
+                         bool abortIfHung, LRESULT* result);
 // Queues the message in the window's thread; false (last error set) as for a send.
 bool PostToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

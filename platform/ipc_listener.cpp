@@ -5,9 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -21,8 +21,10 @@ namespace {
 struct ListenerState {
     std::once_flag started;
     std::mutex lock;
-    std::string name;  // guarded by lock
-    std::atomic<int> connections{0};
+    // Guarded by lock.
+    std::string name;
+    int connections = 0;
+    std::map<unsigned, int> connectionsOfUser;
 };
 
 ListenerState& State() {
@@ -39,12 +41,13 @@ bool RandomHex(std::string* out) {
     return true;
 }
 
-// Only our own user and root may find or drive our windows.
-bool PeerIsTrusted(int fd) {
+// Only our own user and root may find or drive our windows. The peer's user, or -1.
+long TrustedPeer(int fd) {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-    return credentials.uid == geteuid() || credentials.uid == 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return -1;
+    if (credentials.uid != geteuid() && credentials.uid != 0) return -1;
+    return static_cast<long>(credentials.uid);
 }
 
 Reply MakeReply(ReplyStatus status, uint64_t value = 0) {
@@ -91,15 +94,16 @@ Reply AnswerFind(const FindWindowRequest& request) {
 }
 
 Reply AnswerMessage(const MessageRequest& request) {
-    if (request.reserved != 0) return MakeReply(kMalformed);
+    if ((request.flags & ~uint32_t{kAbortIfHung}) != 0) return MakeReply(kMalformed);
     HWND hwnd = ReachableWindow(request.window);
     if (!hwnd) return MakeReply(kNoWindow);
-    if (!CarriesOnlyIntegers(request.message)) return MakeReply(kRefused);
+    if (!MayArriveFromOtherProcesses(request.message)) return MakeReply(kRefused);
     WPARAM wParam = static_cast<WPARAM>(request.wParam);
     LPARAM lParam = static_cast<LPARAM>(request.lParam);
     if (request.header.kind == kPostMessage) {
         return MakeReply(PostMessageW(hwnd, request.message, wParam, lParam) ? kDone : kNoWindow);
     }
+    if ((request.flags & kAbortIfHung) && user::IsOwnerHung(hwnd)) return MakeReply(kHung);
     // As a send from another thread: the window's own thread runs it inside its message
     // retrieval while this connection's thread waits.
     LRESULT result = SendMessageW(hwnd, request.message, wParam, lParam);
@@ -133,6 +137,22 @@ void Serve(int fd) {
     SendPacket(fd, &reply, sizeof(reply));
 }
 
+// A place for one more connection of `uid`, or false when the user or everyone is at the bound.
+bool TakeConnectionSlot(ListenerState& state, unsigned uid) {
+    std::lock_guard<std::mutex> l(state.lock);
+    int& ofUser = state.connectionsOfUser[uid];
+    if (state.connections >= kMaxConnections || ofUser >= kMaxConnectionsPerUser) return false;
+    ++ofUser;
+    ++state.connections;
+    return true;
+}
+
+void GiveConnectionSlot(ListenerState& state, unsigned uid) {
+    std::lock_guard<std::mutex> l(state.lock);
+    --state.connections;
+    if (--state.connectionsOfUser[uid] == 0) state.connectionsOfUser.erase(uid);
+}
+
 void AcceptLoop(int listenFd) {
     ListenerState& state = State();
     for (;;) {
@@ -145,15 +165,15 @@ void AcceptLoop(int listenFd) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
-        if (!PeerIsTrusted(fd) || state.connections.load() >= kMaxConnections) {
+        long uid = TrustedPeer(fd);
+        if (uid < 0 || !TakeConnectionSlot(state, static_cast<unsigned>(uid))) {
             close(fd);
             continue;
         }
-        state.connections++;
-        std::thread([fd, &state] {
+        std::thread([fd, uid, &state] {
             Serve(fd);
             close(fd);
-            state.connections--;
+            GiveConnectionSlot(state, static_cast<unsigned>(uid));
         }).detach();
     }
 }

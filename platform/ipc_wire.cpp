@@ -64,7 +64,7 @@ bool SendPacket(int fd, const void* packet, size_t length) {
 bool ReceiveReply(int fd, int timeoutMs, Reply* reply) {
     ssize_t n = ReceivePacket(fd, reply, sizeof(*reply), timeoutMs);
     return n == static_cast<ssize_t>(sizeof(*reply)) && HeaderIs(reply->header, kReply) &&
-           reply->status <= kMalformed && reply->reserved == 0;
+           reply->status <= kHung && reply->reserved == 0;
 }
 
 socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {

@@ -102,6 +102,10 @@ HWND FilterWindow(const Filter& f) {
 
 // One pass over every source, in priority order. nextDue: when a timer or hover falls due.
 bool Retrieve(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t* nextDue) {
+    {
+        std::lock_guard<std::mutex> l(q.mutex);
+        q.lastRetrievalMs = NowMs();
+    }
     ProcessSentMessages(q);
     *nextDue = UINT64_MAX;
     CheckHover(q, nextDue);
@@ -142,13 +146,15 @@ bool Retrieve(ThreadQueue& q, MSG* out, const Filter& f, bool remove, uint64_t* 
 
 void WaitForSignal(ThreadQueue& q, uint64_t seq, uint64_t due) {
     std::unique_lock<std::mutex> l(q.mutex);
+    uint64_t now = NowMs();
+    if (due != UINT64_MAX && due <= now) return;
+    q.waitingForMessages = true;
     if (due == UINT64_MAX) {
         q.wake.wait(l, [&] { return q.signal != seq; });
-        return;
+    } else {
+        q.wake.wait_for(l, std::chrono::milliseconds(due - now), [&] { return q.signal != seq; });
     }
-    uint64_t now = NowMs();
-    if (due <= now) return;
-    q.wake.wait_for(l, std::chrono::milliseconds(due - now), [&] { return q.signal != seq; });
+    q.waitingForMessages = false;
 }
 
 uint64_t CurrentSignal(ThreadQueue& q) {
@@ -321,6 +327,19 @@ bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+bool IsOwnerHung(HWND hwnd) {
+    std::shared_ptr<ThreadQueue> q;
+    {
+        TreeGuard g(TreeLock());
+        Window* w = FindLiveLocked(hwnd);
+        if (!w || !w->queue) return false;
+        q = w->queue;
+    }
+    std::lock_guard<std::mutex> l(q->mutex);
+    return !q->waitingForMessages && q->lastRetrievalMs != 0 &&
+           NowMs() - q->lastRetrievalMs > kHungAfterMs;
+}
+
 bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max) {
     if (!InRange(m.message, min, max)) return false;
     if (!filter) return true;
@@ -338,7 +357,7 @@ using namespace user;
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (ipc::IsForeignWindow(hwnd)) {
         LRESULT result = 0;
-        ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, -1, &result);
+        ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, -1, false, &result);
         return result;
     }
     std::shared_ptr<ThreadQueue> target;
@@ -359,12 +378,14 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return SendAcross(target, sm, -1) ? sm->result : 0;
 }
 
-LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
-                            DWORD_PTR* result) {
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, DWORD_PTR* result) {
     if (result) *result = 0;
+    const bool abortIfHung = (flags & SMTO_ABORTIFHUNG) != 0;
     if (ipc::IsForeignWindow(hwnd)) {
         LRESULT r = 0;
-        if (!ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, timeoutMs, &r)) return 0;
+        if (!ipc::SendToForeignWindow(hwnd, msg, wParam, lParam, timeoutMs, abortIfHung, &r))
+            return 0;
         if (result) *result = static_cast<DWORD_PTR>(r);
         return 1;
     }
@@ -381,6 +402,10 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
         LRESULT r = CallProc(proc, hwnd, msg, wParam, lParam);
         if (result) *result = static_cast<DWORD_PTR>(r);
         return 1;
+    }
+    if (abortIfHung && IsOwnerHung(hwnd)) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
     }
     auto sm = std::make_shared<SentMessage>();
     sm->hwnd = hwnd;

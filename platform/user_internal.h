@@ -122,6 +122,8 @@ struct ThreadQueue {
     bool quit = false;
     int quitCode = 0;
     std::vector<TimerEntry> timers;
+    uint64_t lastRetrievalMs = 0;     // NowMs() of the last look at the queue; 0: none yet
+    bool waitingForMessages = false;  // blocked in GetMessageW or WaitMessage
 
     // Guarded by the tree lock.
     HWND focus = nullptr;
@@ -184,6 +186,10 @@ LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
 bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
 // Processes the messages other threads have sent to this thread. True if any was handled.
 bool ProcessSentMessages(ThreadQueue& q);
+// The thread that owns hwnd has neither looked at its queue for kHungAfterMs nor waits for
+// messages: a sender that asked to abort on a hung receiver gives up at once.
+constexpr uint64_t kHungAfterMs = 5000;
+bool IsOwnerHung(HWND hwnd);
 // Posts a message to a window's queue; false for a dead window.
 bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostToQueueLocked(ThreadQueue& q, const MSG& m);

@@ -1,6 +1,7 @@
 #include "platform/net/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Where a child finds its answer's pipe: the first descriptor after the standard streams.
+constexpr int kChildOutputFd = 3;
 
 int MillisecondsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -111,29 +115,47 @@ ChildResult RunInChild(const std::function<int(int outFd)>& work, size_t maxByte
     if (pid == 0) {
         // The child must not outlive the thread waiting for it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
+        // Only the answer's pipe stays: the parent's sockets, pipes and files are none of the
+        // work's business.
+        int outFd = fds[1];
+        if (outFd != kChildOutputFd) {
+            outFd = dup2(fds[1], kChildOutputFd);
+            if (outFd < 0) _exit(126);
+        }
+        close_range(kChildOutputFd + 1, ~0U, 0);
         signal(SIGPIPE, SIG_IGN);
-        _exit(work(fds[1]));
+        _exit(work(outFd));
     }
     close(fds[1]);
     return Collect(pid, fds[0], maxBytes, timeLimitMs);
 }
 
-ChildResult RunProgram(const std::vector<std::string>& argv, size_t maxBytes, int timeLimitMs) {
-    if (argv.empty()) return {};
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& argv,
+                       const LaunchIdentity& identity, size_t maxBytes, int timeLimitMs) {
+    if (argv.empty() || path.empty() || path.front() != '/') return {};
     // Built before the fork: the child only calls what is safe between fork and exec.
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (const std::string& entry : identity.environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    std::vector<gid_t> groups(identity.groups.begin(), identity.groups.end());
     return RunInChild(
-        [&args](int outFd) {
-            int devNull = open("/dev/null", O_RDWR);
+        [&](int outFd) {
+            int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
             if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outFd, 1) < 0 || dup2(devNull, 2) < 0)
                 return 126;
-            // Descriptors the parent opened without close-on-exec stay out of the program.
-            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            close_range(3, ~0U, 0);
+            if (identity.switchUser &&
+                (setgroups(groups.size(), groups.data()) != 0 || setgid(identity.gid) != 0 ||
+                 setuid(identity.uid) != 0 || setuid(0) == 0))
+                return 126;
+            if (chdir(identity.switchUser ? identity.home.c_str() : "/") != 0 && chdir("/") != 0)
+                return 126;
             signal(SIGPIPE, SIG_DFL);
-            execvp(args[0], args.data());
+            execve(path.c_str(), args.data(), env.data());
             return 127;
         },
         maxBytes, timeLimitMs);

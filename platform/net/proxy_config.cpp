@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/net/child_process.h"
@@ -272,10 +273,16 @@ UserProxyConfig ProxyConfigFromEnvironment() {
 }
 
 UserProxyConfig ReadUserProxyConfig() {
-    // A desktop without gsettings, or without GNOME's schema, simply fails here.
-    ChildResult listing = RunProgram({"gsettings", "list-recursively", "org.gnome.system.proxy"},
-                                     kMaxListingBytes, kGsettingsTimeLimitMs);
+    // The settings are the desktop user's, read as that user by the system's own gsettings with
+    // nothing of our environment (a module path kept by `sudo -E` would load as root). A
+    // desktop without gsettings, or without GNOME's schema, simply fails here.
+    std::optional<LaunchIdentity> user = DesktopLaunchIdentity();
+    const std::string gsettings = FindSystemProgram("gsettings");
     UserProxyConfig config;
+    if (!user || gsettings.empty()) return ProxyConfigFromEnvironment();
+    ChildResult listing =
+        RunProgram(gsettings, {"gsettings", "list-recursively", "org.gnome.system.proxy"}, *user,
+                   kMaxListingBytes, kGsettingsTimeLimitMs);
     if (listing.outcome == ChildResult::Finished && listing.exitCode == 0 &&
         ProxyConfigFromGnomeListing(listing.output, config)) {
         return config;

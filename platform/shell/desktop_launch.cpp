@@ -14,59 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "platform/shell/desktop_user.h"
 
 namespace {
 
-constexpr const char kDefaultPath[] = "/usr/local/bin:/usr/bin:/bin";
 constexpr size_t kMaxGroups = 65536;
-constexpr size_t kMaxUserRecord = 1 << 20;
-
-// A user id from the environment: decimal digits only, no sign, not root, within range.
-bool ParseUserId(const char* text, unsigned& out) {
-    if (text == nullptr || *text == '\0' || strlen(text) > 10) return false;
-    unsigned long long value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (value == 0 || value >= 0xFFFFFFFFull) return false;
-    out = static_cast<unsigned>(value);
-    return true;
-}
-
-void AddFromEnvironment(std::vector<std::string>& env, const char* name) {
-    const char* value = getenv(name);
-    if (value != nullptr) env.push_back(std::string(name) + "=" + value);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool LookUpUser(unsigned uid, std::string& name, unsigned& gid, std::string& home) {
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    size_t size = suggested > 0 ? static_cast<size_t>(suggested) : 16384;
-    for (; size <= kMaxUserRecord; size *= 2) {
-        std::vector<char> buffer(size);
-        struct passwd record;
-        struct passwd* found = nullptr;
-        int error = getpwuid_r(uid, &record, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE) continue;
-        if (error != 0 || found == nullptr) return false;
-        name = record.pw_name;
-        gid = record.pw_gid;
-        home = record.pw_dir;
-        return true;
-    }
-    return false;
-}
 
 std::vector<unsigned> GroupsOf(const std::string& name, unsigned gid) {
     int count = 64;
@@ -79,13 +31,6 @@ std::vector<unsigned> GroupsOf(const std::string& name, unsigned gid) {
     return std::vector<unsigned>(groups.begin(), groups.begin() + count);
 }
 
-LaunchIdentity OwnIdentity() {
-    LaunchIdentity identity;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        identity.environment.emplace_back(*entry);
-    return identity;
-}
-
 // Writes all of `value` (an errno) to the pipe; used between fork and exec only.
 void ReportFailure(int fd, int value) {
     ssize_t ignored = write(fd, &value, sizeof value);
@@ -94,62 +39,31 @@ void ReportFailure(int fd, int value) {
 
 }  // namespace
 
-LaunchIdentity DesktopLaunchIdentity() {
-    if (geteuid() != 0) return OwnIdentity();
-    unsigned uid = 0;
-    if (!ParseUserId(getenv("SUDO_UID"), uid) && !ParseUserId(getenv("PKEXEC_UID"), uid))
-        return OwnIdentity();
-
+std::optional<LaunchIdentity> DesktopLaunchIdentity() {
+    std::optional<DesktopUser> user = FindDesktopUser();
+    if (!user) return std::nullopt;
     LaunchIdentity identity;
-    std::string name;
-    if (!LookUpUser(uid, name, identity.gid, identity.home)) return OwnIdentity();
-    unsigned sudoGid = 0;
-    if (ParseUserId(getenv("SUDO_GID"), sudoGid)) identity.gid = sudoGid;
-    identity.switchUser = true;
-    identity.uid = uid;
-    identity.groups = GroupsOf(name, identity.gid);
-
-    std::vector<std::string>& env = identity.environment;
-    env.push_back("HOME=" + identity.home);
-    env.push_back("USER=" + name);
-    env.push_back("LOGNAME=" + name);
-    const char* path = getenv("PATH");
-    env.push_back(std::string("PATH=") + (path != nullptr && *path != '\0' ? path : kDefaultPath));
-    for (const char* kept : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL"})
-        AddFromEnvironment(env, kept);
-
-    const char* xauthority = getenv("XAUTHORITY");
-    if (xauthority != nullptr) {
-        env.push_back(std::string("XAUTHORITY=") + xauthority);
-    } else if (Exists(identity.home + "/.Xauthority")) {
-        env.push_back("XAUTHORITY=" + identity.home + "/.Xauthority");
-    }
-    // The session's runtime folder is the user's own, whatever the elevated environment says.
-    const std::string runtime = "/run/user/" + std::to_string(uid);
-    if (IsFolder(runtime)) env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus != nullptr) {
-        env.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
-    } else if (Exists(runtime + "/bus")) {
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus");
-    }
+    identity.switchUser = geteuid() == 0;
+    identity.uid = user->uid;
+    identity.gid = user->gid;
+    if (identity.switchUser) identity.groups = GroupsOf(user->name, user->gid);
+    identity.home = user->home;
+    identity.environment = DesktopUserEnvironment(*user);
     return identity;
 }
 
-std::string FindProgramInPath(const std::string& program, const std::string& searchPath) {
+std::string FindSystemProgram(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return {};
+    const std::string folders = kSystemProgramPath;
     size_t start = 0;
     for (;;) {
-        size_t colon = searchPath.find(':', start);
-        std::string folder = searchPath.substr(start, colon - start);
-        // An empty entry would mean the current folder: never for a program started as root.
-        if (!folder.empty() && folder.front() == '/') {
-            std::string candidate = folder + "/" + program;
-            struct stat st;
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
+        size_t colon = folders.find(':', start);
+        std::string candidate = folders.substr(start, colon - start) + "/" + program;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         if (colon == std::string::npos) return {};
         start = colon + 1;
     }

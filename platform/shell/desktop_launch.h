@@ -1,6 +1,7 @@
 // Starting a desktop program detached from the tool, as the desktop user who started it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,15 @@ struct LaunchIdentity {
     std::vector<std::string> environment;  // "NAME=value" entries
 };
 
-// The identity for programs the tool starts: the desktop user named by SUDO_UID (with
-// SUDO_GID) or PKEXEC_UID when the process runs as root and that user exists, with HOME, USER,
-// LOGNAME, PATH and the session variables (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY,
-// XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, LANG, LC_ALL); otherwise the process's own
-// identity and environment.
-LaunchIdentity DesktopLaunchIdentity();
+// The identity for programs the tool starts: the desktop user (FindDesktopUser) with an
+// environment made from scratch, switched to when the process runs as root. Empty when there is
+// no desktop user: the tool then starts nothing rather than start it as root.
+std::optional<LaunchIdentity> DesktopLaunchIdentity();
 
-// The full path of `program` found in `searchPath` (colon-separated), or empty.
-std::string FindProgramInPath(const std::string& program, const std::string& searchPath);
+// The full path of `program` in the system's program folders (never the inherited PATH, which
+// the user who started an elevated tool may have set), or empty. Only a regular executable file
+// that no other user can change is taken.
+std::string FindSystemProgram(const std::string& program);
 
 // Starts `path` with `argv` as `identity`, in a session of its own, standard streams on
 // /dev/null, and does not wait for it. Returns 0 once the program is running, or the errno of

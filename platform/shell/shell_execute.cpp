@@ -1,7 +1,7 @@
 // ShellExecuteW: the Windows programs the tool names are mapped to their desktop counterparts.
 #include <cerrno>
-#include <cstdlib>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,14 +60,15 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
-// Starts `program` found in PATH with these arguments; `missing` is the result when it is not
-// there.
+// Starts the system's `program` with these arguments as the desktop user; `missing` is the
+// result when it is not there. With no desktop user nothing is started: never a browser as root.
 INT_PTR Start(const char* program, std::vector<std::string> args, INT_PTR missing) {
-    const char* searchPath = getenv("PATH");
-    std::string path = FindProgramInPath(program, searchPath != nullptr ? searchPath : "");
+    std::optional<LaunchIdentity> identity = DesktopLaunchIdentity();
+    if (!identity) return SE_ERR_ACCESSDENIED;
+    std::string path = FindSystemProgram(program);
     if (path.empty()) return missing;
     args.insert(args.begin(), program);
-    int error = LaunchDetached(path, args, DesktopLaunchIdentity());
+    int error = LaunchDetached(path, args, *identity);
     if (error == 0) return kShellExecuteSucceeded;
     if (error == ENOENT) return SE_ERR_FNF;
     if (error == EACCES || error == EPERM) return SE_ERR_ACCESSDENIED;

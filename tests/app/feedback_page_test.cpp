@@ -1,5 +1,5 @@
-// The feedback address and the three ways it is opened, with stand-in desktop programs on PATH
-// that record the argument vector they were started with.
+// The feedback address and the three ways it is opened, with stand-in desktop programs that
+// record the argument vector they were started with, and as whom.
 #include "app/feedback_page.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/desktop_user.h"
 #include "stand_in_programs.h"
 #include "support/temp_dir.h"
 
@@ -64,11 +65,26 @@ TEST(FeedbackAddress, ThatWouldBeTooLongIsNotBuiltRatherThanCut) {
 
 // The first lines a recorder wrote: its arguments.
 std::vector<std::string> Arguments(std::vector<std::string> lines) {
-    if (lines.size() >= 4) lines.resize(lines.size() - 4);
+    if (lines.size() >= 5) lines.resize(lines.size() - 5);
     return lines;
 }
 
-TEST(OpenUrlInBrowser, TriesTheHandlerTheBrowserAndTheOpenerInTurn) {
+// Root opens addresses as the desktop user; the tests name "nobody".
+class OpenUrlInBrowser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!programs_.available()) GTEST_SKIP() << "the stand-ins need a mount namespace (root)";
+        // Nothing of the shell that started the tests names a desktop user.
+        for (const char* name : {"SUDO_UID", "XAUTHORITY", "DISPLAY"}) unsetenv(name);
+        setenv("PKEXEC_UID", "65534", 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"PKEXEC_UID", "SUDO_UID", "XAUTHORITY", "DISPLAY"}) unsetenv(name);
+    }
+    StandInPrograms programs_;
+};
+
+TEST_F(OpenUrlInBrowser, TriesTheHandlerTheBrowserAndTheOpenerInTurn) {
     // Shell syntax in an address is text to the program: no shell ever reads it.
     const std::string address = "http://feedback.example/client?pag=1&name=$(touch x)'`;\"";
     const std::wstring wide(address.begin(), address.end());
@@ -91,6 +107,7 @@ TEST(OpenUrlInBrowser, TriesTheHandlerTheBrowserAndTheOpenerInTurn) {
          {"xdg-open", "x-www-browser"},
          "gio",
          {"open", "--", address}},
+        {"nothing that starts", {}, {"xdg-open", "x-www-browser", "gio"}, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +115,7 @@ TEST(OpenUrlInBrowser, TriesTheHandlerTheBrowserAndTheOpenerInTurn) {
         for (const auto& name : c.recorders) programs.AddRecorder(name);
         for (const auto& name : c.broken) programs.AddBroken(name);
 
-        OpenUrlInBrowser(wide.c_str());
+        EXPECT_EQ(::OpenUrlInBrowser(wide.c_str()), c.expectedProgram != nullptr);
 
         for (const auto& name : c.recorders) {
             if (c.expectedProgram != nullptr && name == c.expectedProgram) {
@@ -110,36 +127,60 @@ TEST(OpenUrlInBrowser, TriesTheHandlerTheBrowserAndTheOpenerInTurn) {
     }
 }
 
-TEST(OpenUrlInBrowser, NeverHandsOverAnAddressThatReadsAsAnOption) {
-    StandInPrograms programs;
-    for (const char* name : {"xdg-open", "x-www-browser", "gio"}) programs.AddRecorder(name);
-    OpenUrlInBrowser(L"--help");
-    OpenUrlInBrowser(L"-http://feedback.example/");
-    OpenUrlInBrowser(L"http://feedback.example/\n--version");
-    OpenUrlInBrowser(L"");
+TEST_F(OpenUrlInBrowser, NeverHandsOverAnAddressThatReadsAsAnOption) {
+    for (const char* name : {"xdg-open", "x-www-browser", "gio"}) programs_.AddRecorder(name);
+    for (const wchar_t* address :
+         {L"--help", L"-http://feedback.example/", L"http://feedback.example/\n--version", L""})
+        EXPECT_FALSE(::OpenUrlInBrowser(address));
     for (const char* name : {"xdg-open", "x-www-browser", "gio"})
-        EXPECT_FALSE(programs.Ran(name)) << name;
+        EXPECT_FALSE(programs_.Ran(name)) << name;
 }
 
-TEST(OpenUrlInBrowser, StartsTheBrowserAsTheDesktopUserBehindSudo) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
-    StandInPrograms programs;
-    programs.AddRecorder("xdg-open");
+TEST_F(OpenUrlInBrowser, StartsTheBrowserAsTheDesktopUserWithAFreshEnvironment) {
+    programs_.AddRecorder("xdg-open");
+    unsetenv("PKEXEC_UID");
     setenv("SUDO_UID", "65534", 1);
-    setenv("SUDO_GID", "65534", 1);
     setenv("DISPLAY", ":57", 1);
-    OpenUrlInBrowser(L"http://feedback.example/client?pag=1");
-    unsetenv("SUDO_UID");
-    unsetenv("SUDO_GID");
-    unsetenv("DISPLAY");
+    setenv("PATH", "/tmp/planted:/usr/bin:/bin", 1);
+    EXPECT_TRUE(::OpenUrlInBrowser(L"http://feedback.example/client?pag=1"));
+    setenv("PATH", "/usr/bin:/bin", 1);
 
-    std::vector<std::string> lines = programs.Recorded("xdg-open");
-    ASSERT_EQ(lines.size(), 5u);
+    std::vector<std::string> lines = programs_.Recorded("xdg-open");
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "http://feedback.example/client?pag=1");
     EXPECT_EQ(lines[1], "uid=65534");
     EXPECT_EQ(lines[2], "home=/nonexistent") << "the user's own home, not root's";
     EXPECT_EQ(lines[3], "cwd=/");
     EXPECT_EQ(lines[4], "display=:57");
+    EXPECT_EQ(lines[5], std::string("path=") + kSystemProgramPath) << "not the caller's PATH";
+}
+
+TEST_F(OpenUrlInBrowser, WithoutADesktopUserNothingStartsAsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root has a desktop user to look for";
+    programs_.AddRecorder("xdg-open");
+    programs_.AddRecorder("x-www-browser");
+    programs_.AddRecorder("gio");
+    // A root shell, sudo or pkexec by root, a uid without an account, root's X authority file.
+    struct Case {
+        const char* what;
+        const char* variable;
+        std::string value;
+    } cases[] = {
+        {"no marker at all", "PKEXEC_UID", ""},
+        {"sudo by root", "SUDO_UID", "0"},
+        {"a uid without an account", "SUDO_UID", "3999999999"},
+        {"pkexec by root", "PKEXEC_UID", "0"},
+        {"root's authority file", "XAUTHORITY", "/etc/passwd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsetenv("PKEXEC_UID");
+        setenv(c.variable, c.value.c_str(), 1);
+        EXPECT_FALSE(::OpenUrlInBrowser(L"http://feedback.example/client?pag=1"));
+        unsetenv(c.variable);
+    }
+    for (const char* name : {"xdg-open", "x-www-browser", "gio"})
+        EXPECT_FALSE(programs_.Ran(name)) << name;
 }
 
 }  // namespace

@@ -243,6 +243,7 @@ TEST_F(ToolProcess, TitleBandDragsTheWindowByThePointersTravel) {
 void RunFeedback() {
     StandInPrograms programs;
     programs.AddRecorder("xdg-open");
+    setenv("PKEXEC_UID", "65534", 1);  // root opens it as the desktop user
     ToolSession session;
     std::vector<Step> steps = {WaitFor(&ToolSession::PageShown), ClickOnce(kFeedbackLink), [] {
                                    PostMessageW(g_hMainWnd, WM_CLOSE, 0, 0);
@@ -259,6 +260,7 @@ void RunFeedback() {
 }
 
 TEST_F(ToolProcess, FeedbackLinkOpensTheFeedbackPageInTheBrowser) {
+    if (geteuid() != 0) GTEST_SKIP() << "the stand-in opener needs a mount namespace (root)";
     EXPECT_EXIT(RunFeedback(), ::testing::ExitedWithCode(0), "");
 }
 

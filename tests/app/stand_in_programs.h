@@ -1,8 +1,14 @@
 // Stand-ins for the desktop programs that open addresses (xdg-open, x-www-browser, gio): each
-// records the argument vector it was started with, and who started it.
+// records the argument vector it was started with, and who started it. The tool looks for them
+// only in the system's program folders, so each stand-in is bound over /usr/bin/<name> in a
+// private mount namespace of the test's thread (root only: see available()); a name with no
+// stand-in is covered by a file that is not a program, so the machine's own never runs.
 #pragma once
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,20 +19,24 @@
 
 #include "support/temp_dir.h"
 
-// A folder of stand-in desktop programs put first on PATH for the test's lifetime.
 class StandInPrograms {
   public:
     StandInPrograms() {
+        available_ = OwnMountNamespace();
         chmod(dir_.path().c_str(), 0755);
         std::filesystem::create_directory(Bin());
         std::filesystem::create_directory(Records());
         chmod(Bin().c_str(), 0755);
         chmod(Records().c_str(), 0777);
-        const char* path = getenv("PATH");
-        savedPath_ = path != nullptr ? path : "";
-        setenv("PATH", Bin().c_str(), 1);
+        for (const char* name : {"xdg-open", "x-www-browser", "gio"})
+            Install(name, "no program here\n", 0644);
     }
-    ~StandInPrograms() { setenv("PATH", savedPath_.c_str(), 1); }
+    ~StandInPrograms() {
+        for (const std::string& target : bound_) umount2(target.c_str(), MNT_DETACH);
+    }
+
+    // False where the test may not have a mount namespace of its own (not root).
+    bool available() const { return available_; }
 
     // A program that writes its arguments, one a line, then its user id, HOME and folder.
     void AddRecorder(const std::string& name) {
@@ -34,8 +44,8 @@ class StandInPrograms {
         Install(name,
                 "#!/bin/sh\n"
                 "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-                "  printf 'uid=%s\\nhome=%s\\ncwd=%s\\ndisplay=%s\\n' \"$(/usr/bin/id -u)\" "
-                "\"$HOME\" \"$(pwd)\" \"$DISPLAY\"; } > '" +
+                "  printf 'uid=%s\\nhome=%s\\ncwd=%s\\ndisplay=%s\\npath=%s\\n' "
+                "\"$(/usr/bin/id -u)\" \"$HOME\" \"$(pwd)\" \"$DISPLAY\" \"$PATH\"; } > '" +
                     record + ".part'\n/bin/mv '" + record + ".part' '" + record + "'\n",
                 0755);
     }
@@ -59,8 +69,21 @@ class StandInPrograms {
     std::string Bin() const { return dir_.File("bin"); }
     std::string Records() const { return dir_.File("records/"); }
     void Install(const std::string& name, const std::string& text, mode_t mode) {
-        TempDir::Write(Bin() + "/" + name, text);
-        chmod((Bin() + "/" + name).c_str(), mode);
+        const std::string file = Bin() + "/" + name;
+        TempDir::Write(file, text);
+        chmod(file.c_str(), mode);
+        if (!available_) return;
+        const std::string target = "/usr/bin/" + name;
+        umount2(target.c_str(), MNT_DETACH);
+        if (mount(file.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0)
+            bound_.push_back(target);
+    }
+    // Once per thread: later tests of the thread reuse it.
+    static bool OwnMountNamespace() {
+        static thread_local bool owned =
+            geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        return owned;
     }
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
@@ -71,5 +94,6 @@ class StandInPrograms {
     }
 
     TempDir dir_;
-    std::string savedPath_;
+    bool available_ = false;
+    std::vector<std::string> bound_;
 };

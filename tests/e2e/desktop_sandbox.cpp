@@ -119,7 +119,8 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
     return true;
 }
 
-DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
+DesktopSandbox::DesktopSandbox(const SandboxOptions& options)
+    : desktopUserKnown_(options.desktopUserKnown) {
     namespace fs = std::filesystem;
     // The hosts file: the machine's, plus the tool-log host on loopback, mounted over the
     // original inside a read-only /etc, so the tool can rewrite this copy and nothing else.
@@ -158,9 +159,12 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
     openerFolder_ = "/tmp/opener/";
     fs::create_directories(openerFolder_, error);
     chmod(openerFolder_.c_str(), 01777);
+    // The tool starts only the system's programs, so the stand-in takes the system opener's place.
     if (!WriteFile(openerFolder_ + "xdg-open",
-                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + openerFolder_ + "record\n", 0755)) {
-        problem_ = "cannot write the stand-in opener";
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + openerFolder_ + "record\n", 0755) ||
+        mount((openerFolder_ + "xdg-open").c_str(), "/usr/bin/xdg-open", nullptr, MS_BIND,
+              nullptr) != 0) {
+        problem_ = Errno("cannot put the stand-in opener in place");
         return;
     }
 
@@ -178,8 +182,10 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) {
     }
     if (options.hostApplication) {
         // The desktop user's application: not root.
-        SpawnedProcess::Options host{
-            {hostProgram_}, SandboxEnvironment(display(), openerFolder_), true, true};
+        std::vector<std::string> argv = {hostProgram_};
+        if (options.hostHangs) argv.push_back("--hang");
+        SpawnedProcess::Options host{argv, SandboxEnvironment(display(), openerFolder_), true,
+                                     true};
         host_ = std::make_unique<SpawnedProcess>(host);
         if (host_->ReadLine() != "ready") {
             problem_ = "the stand-in host application did not start";
@@ -206,7 +212,9 @@ std::string DesktopSandbox::OpenerRecord() const {
 
 std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
     std::vector<std::string> env = SandboxEnvironment(display(), openerFolder_);
-    env.push_back("PKEXEC_UID=65534");
+    // SUDO_UID of whoever ran the tests is no sign of the sandbox's desktop user.
+    env.push_back("SUDO_UID=");
+    env.push_back(desktopUserKnown_ ? "PKEXEC_UID=65534" : "PKEXEC_UID=");
     // Under the leak checker the tool's report at exit stays in the log, but the exit code the
     // tests check remains the tool's own.
     env.push_back("LSAN_OPTIONS=exitcode=0");

@@ -2,9 +2,9 @@
 // nothing of the machine: private mount and network namespaces, a private /tmp, a read-only /etc
 // with a writable copy of the hosts file mounted on /etc/hosts (which also maps the tool-log host
 // to loopback), a private Xvfb, a tool-log server on loopback port 80, the stand-in host
-// application, a stand-in desktop opener on PATH, and a copy of the tool (executable, skin,
-// page) in a folder of its own, where it keeps LogIni.ini. /var/lib is private too: changes to
-// it stay in the sandbox.
+// application, a stand-in desktop opener in place of the system's, and a copy of the tool
+// (executable, skin, page) in a folder of its own, where it keeps LogIni.ini. /var/lib is private
+// too: changes to it stay in the sandbox.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,8 @@
 struct SandboxOptions {
     bool toolLogServer = true;
     bool hostApplication = true;
+    bool hostHangs = false;        // the host takes the tool's result and never answers
+    bool desktopUserKnown = true;  // false: the tool starts as from a root shell
 };
 
 class DesktopSandbox {
@@ -42,7 +44,7 @@ class DesktopSandbox {
     std::string OpenerRecord() const;
 
     // Starts the copy of the tool on the private display, as root, as if the desktop user
-    // "nobody" had started it through pkexec.
+    // "nobody" had started it through pkexec (or with no sign of who did, when the options say).
     std::unique_ptr<SpawnedProcess> StartTool() const;
 
   private:
@@ -51,6 +53,7 @@ class DesktopSandbox {
     std::string hostProgram_;
     std::string openerFolder_;
     std::string hostsBefore_;
+    bool desktopUserKnown_ = true;
     std::unique_ptr<Xvfb> xvfb_;
     std::unique_ptr<ToolLogServer> server_;
     std::unique_ptr<SpawnedProcess> host_;

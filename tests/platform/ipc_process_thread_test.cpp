@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc_test_peer.h"
@@ -29,6 +30,10 @@ class OwnSession : public ::testing::Environment {
     void SetUp() override {
         std::string session = "ipc-test-" + std::to_string(getpid());
         setenv("IEFIX_HEADLESS_SESSION", session.c_str(), 1);
+        // Run as root, the tests stand for the elevated tool of the desktop user "nobody".
+        unsetenv("SUDO_UID");
+        setenv("PKEXEC_UID", "65534", 1);
+        ipc::AcceptFromOtherProcesses(peer::kOriginTimesTen);
     }
 };
 const auto* const g_ownSession = ::testing::AddGlobalTestEnvironment(new OwnSession);
@@ -273,7 +278,7 @@ TEST(IpcMessages, PointerCarryingMessagesAreRefusedByBothEnds) {
     const UINT refused[] = {WM_CREATE,     WM_SETTEXT,
                             WM_GETTEXT,    0x004A /* copy data */,
                             WM_NCCALCSIZE, 0xC123 /* registered */,
-                            0x12345};
+                            0x12345,       WM_USER + 103 /* an application's, never listed */};
     for (UINT msg : refused) {
         DWORD_PTR result = 99;
         EXPECT_EQ(SendMessageTimeoutW(h, msg, 0, 0x1000, SMTO_NORMAL, 5000, &result), 0) << msg;
@@ -325,7 +330,7 @@ TEST(IpcMessages, TheReceiverChecksEveryPacket) {
         {"bad magic", send([](auto& r) { r.header.magic ^= 1; }), ipc::kMalformed},
         {"other version", send([](auto& r) { r.header.version = 2; }), ipc::kMalformed},
         {"reply as request", send([](auto& r) { r.header.kind = ipc::kReply; }), ipc::kMalformed},
-        {"reserved field set", send([](auto& r) { r.reserved = 1; }), ipc::kMalformed},
+        {"unknown flag", send([](auto& r) { r.flags = 2; }), ipc::kMalformed},
         {"one byte too long",
          [&] {
              auto bytes = send([](auto&) {})();
@@ -385,6 +390,30 @@ TEST(IpcMessages, ASendThatRunsOutOfTimeLeavesThePeerUsable) {
     EXPECT_EQ(SendMessageW(h, peer::kAdd, 2, 3), 5);  // after the slow one, in order
 }
 
+TEST(IpcMessages, ASenderThatAbortsOnAHungReceiverGivesUpAtOnce) {
+    PeerProcess peer(ServeOptions());
+    ASSERT_EQ(peer.ReadLine(), "ready");
+    HWND h = FindPeer();
+    ASSERT_NE(h, nullptr);
+    const auto hungAfter = std::chrono::milliseconds(5500);
+    DWORD_PTR result = 0;
+    // Waiting for messages is not hanging, however long it lasts.
+    std::this_thread::sleep_for(hungAfter);
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_ABORTIFHUNG, 20000, &result), 1);
+    EXPECT_EQ(result, 3u);
+
+    // Busy without looking at its queue: hung once the threshold has passed.
+    ASSERT_TRUE(PostMessageW(h, peer::kSlow, 8000, 0));
+    std::this_thread::sleep_for(hungAfter);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_ABORTIFHUNG, 20000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Without the flag the sender waits for it.
+    EXPECT_EQ(SendMessageTimeoutW(h, peer::kAdd, 1, 2, SMTO_NORMAL, 20000, &result), 1);
+    EXPECT_EQ(result, 3u);
+}
+
 TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
     // Root drives the window of the user "nobody", as the elevated tool drives its host.
@@ -409,6 +438,40 @@ TEST(IpcTrust, RootReachesAnotherUserWhoCannotReachRoot) {
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     EXPECT_EQ(g_originCalls.load(), 0);
     DestroyWindow(origin);
+}
+
+TEST(IpcTrust, ListenersOfOtherUsersCannotPoseAsTheHost) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
+    unsetenv("PKEXEC_UID");  // no desktop user: only root's listeners are candidates
+    // "nobody" names its listeners as root's and answers every find, never a send.
+    PeerProcess impostor(PeerOptions({"impostor", "6"}, {}, true));
+    ASSERT_EQ(impostor.ReadLine(), "ready");
+    EXPECT_EQ(FindWindowW(L"ZorvikToolsMainWnd", nullptr), nullptr);
+
+    SpawnedProcess host(PeerProcess::Options{{TOOLS_HOST}, {}, false, true});
+    ASSERT_EQ(host.ReadLine(), "ready");
+    auto start = std::chrono::steady_clock::now();
+    HWND h = FindWindowW(L"ZorvikToolsMainWnd", nullptr);
+    ASSERT_NE(h, nullptr);
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeoutW(h, WM_USER + 1013, 1, 0, SMTO_ABORTIFHUNG, 3000, &result), 1);
+    EXPECT_EQ(host.ReadLine(), "WM_TOOL_RESULT wParam=1");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    setenv("PKEXEC_UID", "65534", 1);
+}
+
+TEST(IpcTrust, OneUsersIdleConnectionsNeverShutAnotherOut) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
+    PeerProcess peer(PeerOptions({"serve", PeerClass(), "Peer title", OriginClass()}, {}, true));
+    ASSERT_EQ(peer.ReadLine(), "ready");
+    // As many idle connections of the peer's own user as its listener ever took at once.
+    PeerProcess holder(PeerOptions({"hold", ListenerOf(peer.pid()), "32"}, {}, true));
+    ASSERT_EQ(holder.ReadLine(), "holding");
+    for (int round = 0; round < 3; ++round) {
+        HWND h = FindPeer();
+        ASSERT_NE(h, nullptr) << round;
+        EXPECT_EQ(SendMessageW(h, peer::kAdd, round, 40), round + 40);
+    }
 }
 
 }  // namespace

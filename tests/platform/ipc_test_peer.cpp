@@ -6,8 +6,15 @@
 //   ipc_test_peer probe <origin class> <origin listener> <origin window>
 //       Makes no window; tries to find the origin's window and to drive it through a raw
 //       post request; prints "found <0|1>" and "answered <0|1>".
+//   ipc_test_peer impostor <count>
+//       Poses as root's windows: <count> listeners named as root's answer every find with a
+//       window and never answer a send or post; prints "ready" once they listen.
+//   ipc_test_peer hold <listener> <count>
+//       Keeps <count> idle connections to the listener open, opening a new one whenever the
+//       listener closes one; prints "holding" once all are open the first time.
 #include "ipc_test_peer.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/ipc.h"
 #include "platform/ipc_wire.h"
@@ -65,6 +73,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int Serve(const char* className, const char* title, const char* originClass) {
     g_originClass = Widen(originClass);
     g_uiThread = GetCurrentThreadId();
+    for (UINT msg = peer::kAdd; msg <= peer::kWhere; ++msg) ipc::AcceptFromOtherProcesses(msg);
     std::wstring cls = Widen(className);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -114,13 +123,84 @@ int Probe(const char* originClass, const char* listener, const char* window) {
     return 0;
 }
 
+int Impostor(int count) {
+    std::vector<pollfd> listeners;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s0/%d/%016x", ipc::kListenerPrefix, getpid(), i);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address;
+        socklen_t length = ipc::AbstractAddress(name, &address);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd, 64) != 0)
+            return 12;
+        listeners.push_back(pollfd{fd, POLLIN, 0});
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::vector<int> held;  // sends and posts, never answered
+    for (;;) {
+        if (poll(listeners.data(), listeners.size(), -1) <= 0) continue;
+        for (pollfd& l : listeners) {
+            if (!(l.revents & POLLIN)) continue;
+            int fd = accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            union {
+                ipc::FindWindowRequest find;
+                ipc::MessageRequest message;
+            } request;
+            if (ipc::ReceivePacket(fd, &request, sizeof(request), 1000) <
+                static_cast<ssize_t>(sizeof(ipc::WireHeader))) {
+                close(fd);
+            } else if (ipc::HeaderIs(request.find.header, ipc::kFindWindow)) {
+                ipc::Reply reply{};
+                reply.header = ipc::MakeHeader(ipc::kReply);
+                reply.value = 4;
+                ipc::SendPacket(fd, &reply, sizeof(reply));
+                close(fd);
+            } else {
+                held.push_back(fd);
+            }
+        }
+    }
+}
+
+int Hold(const char* listener, int count) {
+    std::vector<int> held(static_cast<size_t>(count), -1);
+    bool told = false;
+    for (;;) {
+        for (int& fd : held) {
+            char probe;
+            if (fd >= 0 && recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) != 0) continue;
+            if (fd >= 0) close(fd);
+            fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            sockaddr_un address;
+            socklen_t length = ipc::AbstractAddress(listener, &address);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        if (!told) {
+            std::printf("holding\n");
+            std::fflush(stdout);
+            told = true;
+        }
+        usleep(2000);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "probe") == 0) return Probe(argv[2], argv[3], argv[4]);
+    if (argc == 3 && std::strcmp(argv[1], "impostor") == 0) return Impostor(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: ipc_test_peer serve <class> <title> <origin class>\n"
-                 "       ipc_test_peer probe <origin class> <listener> <window>\n");
+                 "       ipc_test_peer probe <origin class> <listener> <window>\n"
+                 "       ipc_test_peer impostor <count>\n"
+                 "       ipc_test_peer hold <listener> <count>\n");
     return 2;
 }

@@ -100,6 +100,13 @@
     if (typeof record.progress_tip === 'string') byId('tip').textContent = record.progress_tip;
   };
 
+  // The feedback page could not be opened in a browser: its address takes the note's place, to
+  // be copied by hand.
+  window.ShowFeedbackAddress = function (address) {
+    if (typeof address !== 'string') return;
+    byId('note').textContent = address;
+  };
+
   // The run has ended; the argument is always 0.
   window.NotifyFinish = function (code) {
     running = false;
