@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -173,7 +174,9 @@ void BM_FirstFrame_Floor(benchmark::State& state) {
     for (auto _ : state) Record(state, "Floor", MeasureStart({DESKTOP_FLOOR}, DesktopEnv()));
 }
 
-// From the click on the close button to the window unmapped on the server.
+// From the release of the close button to the window unmapped on the server. The click holds
+// the button 60 ms before its release; the time is counted from the press plus that hold, so the
+// pointer's move and any late wake-up of the click count against the tool.
 void BM_CloseToGone_IEHomeFix(benchmark::State& state) {
     for (auto _ : state) {
         ToolDriver driver(*g_sandbox, "/tmp/bench-shots");
@@ -183,14 +186,22 @@ void BM_CloseToGone_IEHomeFix(benchmark::State& state) {
         }
         const unsigned long window =
             driver.screen().WaitForWindow(tool_page::kWindowTitle, std::chrono::seconds(1));
+        std::atomic<bool> watching{true};
+        Clock::time_point gone{};
+        std::thread watcher([&] {
+            XScreen screen(g_sandbox->display());
+            while (watching && screen.IsMapped(window))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            gone = Clock::now();
+        });
+        const auto pressed = Clock::now();
         driver.ClickPage(tool_page::kCloseButton);
-        auto clicked = Clock::now();
-        while (driver.screen().IsMapped(window) &&
-               Clock::now() - clicked < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
         driver.WaitForExit();
-        state.SetIterationTime(ms / 1000.0);
+        watching = false;
+        watcher.join();
+        const auto released = pressed + std::chrono::milliseconds(60);
+        double ms = std::chrono::duration<double, std::milli>(gone - released).count();
+        state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
         g_samples["IEHomeFix close to gone ms"].push_back(ms);
     }
 }

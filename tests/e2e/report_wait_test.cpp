@@ -62,12 +62,15 @@ class ReportsNeverHoldTheWindow : public ::testing::Test {
         ScreenRect page = driver.Place();
         page.width = tool_page::kWidth;
         page.height = tool_page::kHeight;
+        // The progress area, which the page's script fills: the button under the pointer
+        // changes on its own when the pointer comes to it.
+        const ScreenRect progress{page.x + 60, page.y + 200, 480, 60};
         const Screenshot idle = driver.screen().Capture();
         driver.ClickPage(tool_page::kRepairButton);
         const auto clicked = Clock::now();
         bool changed = false;
         while (!changed && Clock::now() - clicked < kReactionBound) {
-            changed = Screenshot::Differences(idle, driver.screen().Capture(), page) > 1000;
+            changed = Screenshot::Differences(idle, driver.screen().Capture(), progress) > 200;
         }
         EXPECT_TRUE(changed) << "the page did not change within a second of the click";
 
