@@ -44,8 +44,14 @@ LRESULT MainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWnd::InitWindow() {
-    ReportToolLog("0", "", "");
     g_hMainWnd = m_hWnd;
+    // The page first: the report goes out on the reporting thread, and its record is built only
+    // once the page is on its way.
+    LoadPage();
+    ReportToolLog("0", "", "");
+}
+
+void MainWnd::LoadPage() {
     if (FindWebView() == nullptr) return;
     BindPageFunctions();
     m_clientHandler.onURLChanged = &MainWnd::OnPageUrlChanged;
@@ -125,6 +131,8 @@ LRESULT MainWnd::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     char result[260];
     std::snprintf(result, sizeof result, "%d", g_nRunResult.load());
     ReportToolLog("6", result, "");
+    // The user asked for the window to go: it goes now, whatever the host and the reports take.
+    ::ShowWindow(m_hWnd, SW_HIDE);
     NotifyToolsHost(g_bRepairDone.load());
     PostQuitMessage(0);
     bHandled = TRUE;

@@ -26,8 +26,8 @@ class MainWnd : public WindowImplBase {
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     void InitWindow() override;
     CSkinString GetLayoutFile() const override;
-    // Reports state "6" with the run result, tells the host, posts the quit message. Every
-    // WM_CLOSE runs it; the window is not destroyed here.
+    // Reports state "6" with the run result, hides the window, tells the host, posts the quit
+    // message. Every WM_CLOSE runs it; the window is not destroyed here.
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
     // The whole client area is caption (right and bottom edges excluded); nothing else is.
     LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -48,6 +48,9 @@ class MainWnd : public WindowImplBase {
     void OnWndMove(int dx, int dy);
 
   private:
+    // Binds the page functions, registers the page-event callback and loads the page, when the
+    // layout has the web view.
+    void LoadPage();
     // Looks the control "webWnd" up again and keeps it in m_pWebView.
     CWebViewUI* FindWebView();
 

@@ -1,5 +1,6 @@
 #include "app/win_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,10 +8,14 @@
 #include "app/hosts_fixer.h"
 #include "app/main_wnd.h"
 #include "platform/display/backend.h"
+#include "report/tool_log_sender.h"
 #include "skinframe/paint_manager.h"
 #include "webengine/web_engine.h"
 
 namespace {
+
+// How long, in all, the last reports may take to reach the server once the window has gone.
+constexpr std::chrono::milliseconds kReportDrainBudget{3000};
 
 // The headless screen is for the tool's own tests, which ask for it by name. Anywhere else it
 // would mean a window nobody can see, waiting for ever for a click.
@@ -59,6 +64,8 @@ int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOp
             }
             // A hosts rewrite under way is never cut off; the worker's pause is not waited for.
             RepairTask::Instance().FinishRewritesForShutdown();
+            // The reports of the run get a bounded time to go out; the rest is kept offline.
+            ToolLogSender::Instance().Drain(kReportDrainBudget);
         }
         wvShutdown();
         OleUninitialize();

@@ -13,7 +13,9 @@ constexpr const wchar_t kMainWindowTitle[] = L"IE主页设置已损坏修复工�
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 // WinMain's work with the pieces a test replaces: how OLE is initialised and how a run
-// repairs. Returns 0 on every path that reaches its end, including a failed OLE initialisation
-// (nothing is created then); 1 when the main window cannot be created. A layout that cannot be
-// built ends the process with exit code 1 during creation.
+// repairs. Once the loop has ended, the reports of the run get a few seconds in all to reach
+// the server; those still unsent then are kept in the offline store. Returns 0 on every path that
+// reaches its end, including a failed OLE initialisation (nothing is created then); 1 when the main
+// window cannot be created. A layout that cannot be built ends the process with exit code 1 during
+// creation.
 int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOptions& repair);

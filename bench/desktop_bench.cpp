@@ -1,7 +1,9 @@
-// The tool on a real X server against Chromium in app mode showing the same page, in the same
-// run and the same private desktop (see tests/e2e/desktop_sandbox.h): time from process start
-// to the page's first frame on the server, peak memory of the whole process tree, and the time
-// from the repair worker's first progress update to its pixels on the server.
+// The tool on a real X server against Chromium in app mode showing the same page and against the
+// floor program (desktop_floor: Xlib, cairo and pango drawing one line), in the same run and the
+// same private desktop (see tests/e2e/desktop_sandbox.h): time from process start to the first
+// frame on the server, peak memory of the whole process tree, the time from the close click to
+// the window gone, and the time from the repair worker's first progress update to its pixels on
+// the server.
 //
 // The progress time is taken from outside: from the tool-log server's receipt of the start
 // event, which the page reports just before the worker starts and sends, to the progress
@@ -12,6 +14,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +170,42 @@ void BM_FirstFrame_Chromium(benchmark::State& state) {
     }
 }
 
+void BM_FirstFrame_Floor(benchmark::State& state) {
+    for (auto _ : state) Record(state, "Floor", MeasureStart({DESKTOP_FLOOR}, DesktopEnv()));
+}
+
+// From the release of the close button to the window unmapped on the server. The click holds
+// the button 60 ms before its release; the time is counted from the press plus that hold, so the
+// pointer's move and any late wake-up of the click count against the tool.
+void BM_CloseToGone_IEHomeFix(benchmark::State& state) {
+    for (auto _ : state) {
+        ToolDriver driver(*g_sandbox, "/tmp/bench-shots");
+        if (!driver.Start()) {
+            state.SkipWithError(driver.failure().c_str());
+            return;
+        }
+        const unsigned long window =
+            driver.screen().WaitForWindow(tool_page::kWindowTitle, std::chrono::seconds(1));
+        std::atomic<bool> watching{true};
+        Clock::time_point gone{};
+        std::thread watcher([&] {
+            XScreen screen(g_sandbox->display());
+            while (watching && screen.IsMapped(window))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            gone = Clock::now();
+        });
+        const auto pressed = Clock::now();
+        driver.ClickPage(tool_page::kCloseButton);
+        driver.WaitForExit();
+        watching = false;
+        watcher.join();
+        const auto released = pressed + std::chrono::milliseconds(60);
+        double ms = std::chrono::duration<double, std::milli>(gone - released).count();
+        state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
+        g_samples["IEHomeFix close to gone ms"].push_back(ms);
+    }
+}
+
 // From the tool-log server's receipt of the start event to the progress bar on the screen.
 void BM_ProgressUpdate_IEHomeFix(benchmark::State& state) {
     for (auto _ : state) {
@@ -205,6 +244,8 @@ void BM_ProgressUpdate_IEHomeFix(benchmark::State& state) {
 
 BENCHMARK(BM_FirstFrame_IEHomeFix)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame_Chromium)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseToGone_IEHomeFix)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressUpdate_IEHomeFix)
     ->Iterations(3)
     ->UseManualTime()
@@ -238,13 +279,19 @@ int main(int argc, char** argv) {
     double chromiumFrame = Median(g_samples["Chromium first frame ms"]);
     double toolPeak = Median(g_samples["IEHomeFix peak MB"]);
     double chromiumPeak = Median(g_samples["Chromium peak MB"]);
+    double floorFrame = Median(g_samples["Floor first frame ms"]);
     double progress = Median(g_samples["IEHomeFix progress update ms"]);
+    double closing = Median(g_samples["IEHomeFix close to gone ms"]);
     std::printf("\nMedians of the runs above\n");
     std::printf("  first frame: IEHomeFix %.0f ms, Chromium %.0f ms: %.1fx sooner (goal 10x)\n",
                 toolFrame, chromiumFrame, chromiumFrame / toolFrame);
+    std::printf("  first frame: IEHomeFix %.0f ms, floor %.0f ms: %.2fx the floor (goal 2x)\n",
+                toolFrame, floorFrame, toolFrame / floorFrame);
     std::printf(
-        "  peak memory: IEHomeFix %.1f MB, Chromium %.1f MB: %.2f of Chromium's (goal 0.20)\n",
+        "  peak memory: IEHomeFix %.1f MB, Chromium %.1f MB: %.2f of Chromium's (goal "
+        "0.10 and 35 MB)\n",
         toolPeak, chromiumPeak, toolPeak / chromiumPeak);
+    std::printf("  close click to window gone: %.0f ms (goal 50 ms)\n", closing);
     std::printf("  progress update to pixels: %.0f ms, %.2f of one 50 ms tick (goal 1.00)\n",
                 progress, progress / 50.0);
     return 0;

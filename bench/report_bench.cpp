@@ -16,6 +16,7 @@
 
 #include "report/tool_log_event.h"
 #include "report/tool_log_record.h"
+#include "report/tool_log_sender.h"
 #include "report/tool_log_uploader.h"
 
 extern char** environ;
@@ -126,7 +127,11 @@ void BM_ReportToolLog(benchmark::State& state) {
         state.SkipWithError("the forms differ, or a post failed");
         return;
     }
-    for (auto _ : state) ReportToolLog("6", "5", "");
+    // The report returns at once; the time is until the reporting thread has delivered it.
+    for (auto _ : state) {
+        ReportToolLog("6", "5", "");
+        ToolLogSender::Instance().Drain(std::chrono::seconds(60));
+    }
 }
 
 void BM_Upload(benchmark::State& state) {

@@ -1,13 +1,12 @@
 #include "report/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/net/curl_library.h"
 #include "platform/win_profile.h"
 #include "sys/text_convert.h"
 
@@ -38,29 +37,31 @@ size_t CollectBody(char* data, size_t size, size_t count, void* userData) {
 }
 
 struct EasyHandleDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    const CurlLibrary* lib;
+    void operator()(CURL* curl) const { lib->easyCleanup(curl); }
 };
 struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+    const CurlLibrary* lib;
+    void operator()(curl_mime* mime) const { lib->mimeFree(mime); }
 };
 
 // Fields in map order, then "submit"="send"; texts end at their first zero byte.
-curl_mime* BuildForm(CURL* curl, const FormFields& fields) {
-    curl_mime* mime = curl_mime_init(curl);
+curl_mime* BuildForm(const CurlLibrary& lib, CURL* curl, const FormFields& fields) {
+    curl_mime* mime = lib.mimeInit(curl);
     if (mime == nullptr) return nullptr;
-    auto addPart = [mime](const char* name, const char* value) {
-        curl_mimepart* part = curl_mime_addpart(mime);
-        return part != nullptr && curl_mime_name(part, name) == CURLE_OK &&
-               curl_mime_data(part, value, CURL_ZERO_TERMINATED) == CURLE_OK;
+    auto addPart = [&lib, mime](const char* name, const char* value) {
+        curl_mimepart* part = lib.mimeAddPart(mime);
+        return part != nullptr && lib.mimeName(part, name) == CURLE_OK &&
+               lib.mimeData(part, value, CURL_ZERO_TERMINATED) == CURLE_OK;
     };
     for (const auto& [name, value] : fields) {
         if (!addPart(name.c_str(), value.c_str())) {
-            curl_mime_free(mime);
+            lib.mimeFree(mime);
             return nullptr;
         }
     }
     if (!addPart("submit", "send")) {
-        curl_mime_free(mime);
+        lib.mimeFree(mime);
         return nullptr;
     }
     return mime;
@@ -84,7 +85,6 @@ int HttpClient::Init(const wchar_t* baseUrl, const wchar_t* settingsFile) {
         m_baseUrl = baseUrl;
         m_settingsFile = settingsFile;
     }
-    curl_global_init(CURL_GLOBAL_ALL);
     return 0;
 }
 
@@ -101,7 +101,9 @@ int HttpClient::LoadCustomProxy() {
 int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t* response,
                          int capacity) {
     if (path == nullptr || response == nullptr || capacity <= 0) return -1;
-    std::unique_ptr<CURL, EasyHandleDeleter> curl(curl_easy_init());
+    const CurlLibrary* lib = LoadCurlLibrary();
+    if (lib == nullptr) return -2;
+    std::unique_ptr<CURL, EasyHandleDeleter> curl(lib->easyInit(), EasyHandleDeleter{lib});
     if (!curl) return -2;
     std::lock_guard<std::mutex> hold(m_lock);
 
@@ -113,7 +115,7 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
         std::vector<char> narrowUrl(static_cast<size_t>(length) * 4 + 4);
         if (WideToNarrowInto(narrowUrl.data(), url, static_cast<int>(narrowUrl.size()),
                              RequestCodePage()) != nullptr) {
-            curl_easy_setopt(curl.get(), CURLOPT_URL, narrowUrl.data());
+            lib->easySetopt(curl.get(), CURLOPT_URL, narrowUrl.data());
         }
     }
 
@@ -124,38 +126,39 @@ int HttpClient::PostForm(const wchar_t* path, const FormFields& fields, wchar_t*
     }
     // The choice made above is final: libcurl must not add a proxy or a bypass of its own from
     // the environment.
-    curl_easy_setopt(curl.get(), CURLOPT_PROXY, m_proxyState.proxy.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "");
+    lib->easySetopt(curl.get(), CURLOPT_PROXY, m_proxyState.proxy.c_str());
+    lib->easySetopt(curl.get(), CURLOPT_NOPROXY, "");
     if (!m_proxyState.proxy.empty() && m_proxyState.hasSocksProxy) {
-        curl_easy_setopt(curl.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
+        lib->easySetopt(curl.get(), CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
     }
 
     // The first capacity - 1 characters come from at most this many bytes; a multi-byte
     // character cut at the end converts to a character beyond them.
     BodyCollector collector{
         {}, std::min(kMaxBodyBytes, (static_cast<size_t>(capacity) - 1) * kMaxBytesPerCharacter)};
-    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 5L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &collector);
+    lib->easySetopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
+    lib->easySetopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
+    lib->easySetopt(curl.get(), CURLOPT_TIMEOUT, 5L);
+    lib->easySetopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    lib->easySetopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
+    lib->easySetopt(curl.get(), CURLOPT_WRITEDATA, &collector);
 
     // Without its form the request is not made at all, rather than sent as a bare GET.
-    std::unique_ptr<curl_mime, MimeDeleter> form(BuildForm(curl.get(), fields));
+    std::unique_ptr<curl_mime, MimeDeleter> form(BuildForm(*lib, curl.get(), fields),
+                                                 MimeDeleter{lib});
     if (!form) return 0;
-    curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, form.get());
+    lib->easySetopt(curl.get(), CURLOPT_MIMEPOST, form.get());
 
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (curl_easy_perform(curl.get()) == CURLE_OK) break;
+        if (lib->easyPerform(curl.get()) == CURLE_OK) break;
     }
 
     long status = 0;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+    if (lib->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
         status == 200) {
         std::wstring text = AnsiToWide(collector.body);
         size_t keep = text.size() < static_cast<size_t>(capacity - 1) ? text.size() : capacity - 1;

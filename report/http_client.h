@@ -24,13 +24,15 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Stores the server base URL (at most 259 characters) and the INI file holding the
-    // "SelectCustomProxy" section (may be empty), and initialises libcurl. -1 when either is null.
+    // "SelectCustomProxy" section (may be empty); libcurl is loaded by the first request. -1 when
+    // either is null.
     int Init(const wchar_t* baseUrl, const wchar_t* settingsFile);
 
     // Posts `fields` (then a last "submit"="send" part) to baseUrl + path. Returns the HTTP status
-    // of the answer, 0 when none arrived, -1 for missing arguments, -2 when no libcurl handle
-    // could be made. For status 200 the body, cut to fit, is copied into `response` (`capacity`
-    // characters, terminator included); otherwise `response` is left as the caller prepared it.
+    // of the answer, 0 when none arrived, -1 for missing arguments, -2 when libcurl could not be
+    // loaded or gave no handle. For status 200 the body, cut to fit, is copied into `response`
+    // (`capacity` characters, terminator included); otherwise `response` is left as the caller
+    // prepared it.
     int PostForm(const wchar_t* path, const FormFields& fields, wchar_t* response, int capacity);
 
     // Sets the proxy from "Address" and "Port" of the custom-proxy section; returns 0.

@@ -11,9 +11,72 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/late_library.h"
+
 namespace webengine {
 
 namespace {
+
+// gdk-pixbuf and librsvg, opened the first time an image needs them: PNG and JPEG, which pages
+// mostly use, never do.
+struct PixbufLibrary {
+    decltype(&gdk_pixbuf_get_width) getWidth;
+    decltype(&gdk_pixbuf_get_height) getHeight;
+    decltype(&gdk_pixbuf_get_n_channels) getChannels;
+    decltype(&gdk_pixbuf_get_bits_per_sample) getBitsPerSample;
+    decltype(&gdk_pixbuf_read_pixels) readPixels;
+    decltype(&gdk_pixbuf_get_rowstride) getRowstride;
+    decltype(&gdk_pixbuf_loader_new) loaderNew;
+    decltype(&gdk_pixbuf_loader_set_size) loaderSetSize;
+    decltype(&gdk_pixbuf_loader_write) loaderWrite;
+    decltype(&gdk_pixbuf_loader_close) loaderClose;
+    decltype(&gdk_pixbuf_loader_get_pixbuf) loaderGetPixbuf;
+};
+
+struct SvgLibrary {
+    decltype(&rsvg_handle_new_from_data) handleNewFromData;
+    decltype(&rsvg_handle_set_dpi) handleSetDpi;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) handleGetIntrinsicSize;
+    decltype(&rsvg_handle_render_document) handleRenderDocument;
+};
+
+const PixbufLibrary* Pixbuf() {
+    static const PixbufLibrary* const pixbuf = []() -> const PixbufLibrary* {
+        void* library = OpenLateLibrary(IEFIX_PIXBUF_LIBRARY);
+        if (library == nullptr) return nullptr;
+        static PixbufLibrary loaded;
+        bool complete =
+            ResolveLateSymbol(library, "gdk_pixbuf_get_width", loaded.getWidth) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_get_height", loaded.getHeight) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_get_n_channels", loaded.getChannels) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_get_bits_per_sample", loaded.getBitsPerSample) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_read_pixels", loaded.readPixels) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_get_rowstride", loaded.getRowstride) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_loader_new", loaded.loaderNew) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_loader_set_size", loaded.loaderSetSize) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_loader_write", loaded.loaderWrite) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_loader_close", loaded.loaderClose) &&
+            ResolveLateSymbol(library, "gdk_pixbuf_loader_get_pixbuf", loaded.loaderGetPixbuf);
+        return complete ? &loaded : nullptr;
+    }();
+    return pixbuf;
+}
+
+const SvgLibrary* Svg() {
+    static const SvgLibrary* const svg = []() -> const SvgLibrary* {
+        void* library = OpenLateLibrary(IEFIX_RSVG_LIBRARY);
+        if (library == nullptr) return nullptr;
+        static SvgLibrary loaded;
+        bool complete =
+            ResolveLateSymbol(library, "rsvg_handle_new_from_data", loaded.handleNewFromData) &&
+            ResolveLateSymbol(library, "rsvg_handle_set_dpi", loaded.handleSetDpi) &&
+            ResolveLateSymbol(library, "rsvg_handle_get_intrinsic_size_in_pixels",
+                              loaded.handleGetIntrinsicSize) &&
+            ResolveLateSymbol(library, "rsvg_handle_render_document", loaded.handleRenderDocument);
+        return complete ? &loaded : nullptr;
+    }();
+    return svg;
+}
 
 struct PngSource {
     const std::string* bytes;
@@ -116,11 +179,11 @@ cairo_surface_t* DecodeJpeg(const unsigned char* data, unsigned long size) {
 }
 
 // Draws a pixbuf (straight alpha, RGB byte order) into a new premultiplied ARGB32 surface.
-cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
-    int width = gdk_pixbuf_get_width(pixbuf);
-    int height = gdk_pixbuf_get_height(pixbuf);
-    int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
+cairo_surface_t* SurfaceFromPixbuf(const PixbufLibrary& lib, GdkPixbuf* pixbuf) {
+    int width = lib.getWidth(pixbuf);
+    int height = lib.getHeight(pixbuf);
+    int channels = lib.getChannels(pixbuf);
+    if (lib.getBitsPerSample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
         return nullptr;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -129,8 +192,8 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
         return nullptr;
     }
     cairo_surface_flush(surface);
-    const guchar* in = gdk_pixbuf_read_pixels(pixbuf);
-    int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* in = lib.readPixels(pixbuf);
+    int inStride = lib.getRowstride(pixbuf);
     unsigned char* out = cairo_image_surface_get_data(surface);
     int outStride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
@@ -151,20 +214,24 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
 void CheckAnnouncedSize(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
         *static_cast<bool*>(tooLarge) = true;
-        gdk_pixbuf_loader_set_size(loader, 1, 1);
+        Pixbuf()->loaderSetSize(loader, 1, 1);
     }
 }
 
 cairo_surface_t* DecodeWithPixbuf(const std::string& bytes) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const PixbufLibrary* found = Pixbuf();
+    if (found == nullptr) return nullptr;
+    const PixbufLibrary& lib = *found;
+    GdkPixbufLoader* loader = lib.loaderNew();
     bool tooLarge = false;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(CheckAnnouncedSize), &tooLarge);
-    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                           bytes.size(), nullptr);
-    bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    bool written = lib.loaderWrite(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                   bytes.size(), nullptr);
+    bool closed = lib.loaderClose(loader, nullptr);
     cairo_surface_t* surface = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (written && closed && !tooLarge && pixbuf != nullptr) surface = SurfaceFromPixbuf(pixbuf);
+    GdkPixbuf* pixbuf = lib.loaderGetPixbuf(loader);
+    if (written && closed && !tooLarge && pixbuf != nullptr)
+        surface = SurfaceFromPixbuf(lib, pixbuf);
     g_object_unref(loader);
     return surface;
 }
@@ -175,13 +242,15 @@ bool LooksLikeSvg(const std::string& bytes) {
 }
 
 cairo_surface_t* DecodeSvg(const std::string& bytes) {
+    const SvgLibrary* lib = Svg();
+    if (lib == nullptr) return nullptr;
     // Without a base file librsvg loads nothing the document refers to.
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()),
-                                                   bytes.size(), nullptr);
+    RsvgHandle* handle = lib->handleNewFromData(reinterpret_cast<const guint8*>(bytes.data()),
+                                                bytes.size(), nullptr);
     if (handle == nullptr) return nullptr;
-    rsvg_handle_set_dpi(handle, 96.0);
+    lib->handleSetDpi(handle, 96.0);
     gdouble width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
+    if (!lib->handleGetIntrinsicSize(handle, &width, &height)) {
         // No size of its own: the default size of a replaced element.
         width = 300;
         height = 150;
@@ -194,7 +263,7 @@ cairo_surface_t* DecodeSvg(const std::string& bytes) {
         cairo_t* cr = cairo_create(surface);
         RsvgRectangle viewport{0, 0, width, height};
         bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-                     rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+                     lib->handleRenderDocument(handle, cr, &viewport, nullptr);
         cairo_destroy(cr);
         if (!drawn) {
             cairo_surface_destroy(surface);

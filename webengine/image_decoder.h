@@ -1,5 +1,7 @@
 // Image bytes into cairo image surfaces: PNG and JPEG directly, SVG through librsvg, the
-// other formats a desktop reads (GIF, BMP, ICO, WebP, ...) through gdk-pixbuf's loaders.
+// other formats a desktop reads (GIF, BMP, ICO, WebP, ...) through gdk-pixbuf's loaders. Those
+// two libraries are opened by the first image that needs them; where one cannot be opened, its
+// images are not read.
 #pragma once
 
 #include <cairo.h>

@@ -1,6 +1,5 @@
 #include "platform/net/proxy_script.h"
 
-#include <curl/curl.h>
 #include <duktape.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -14,10 +13,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "platform/net/child_process.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/proxy_script_library.h"
 #include "platform/win_http.h"
 
@@ -107,27 +106,27 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* userData) {
 
 DWORD DownloadScript(const std::string& address, int connectTimeoutMs, int totalTimeoutMs,
                      std::string& script) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = LoadCurlLibrary();
+    if (lib == nullptr) return ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT;
+    CURL* curl = lib->easyInit();
     if (curl == nullptr) return ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT;
     script.clear();
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeoutMs));
+    lib->easySetopt(curl, CURLOPT_URL, address.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+    lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeoutMs));
     // The script is fetched directly; the proxy it names is not known yet.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBounded);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &script);
-    CURLcode result = curl_easy_perform(curl);
+    lib->easySetopt(curl, CURLOPT_PROXY, "");
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, CollectBounded);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, &script);
+    CURLcode result = lib->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyCleanup(curl);
     return result == CURLE_OK && status == 200 ? 0 : ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT;
 }
 

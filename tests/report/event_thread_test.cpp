@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "report/tool_log_event.h"
+#include "report/tool_log_sender.h"
 #include "report/tool_log_uploader.h"
 #include "support/temp_dir.h"
 #include "sys/identity.h"
@@ -14,6 +16,13 @@
 #include "upload_server.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Until the reporting thread has sent or stored everything reported so far.
+void WaitForTheReports() {
+    EXPECT_EQ(ToolLogSender::Instance().Drain(60s), 0u) << "reports were still unsent";
+}
 
 // Each test starts without "LogIni.ini" beside the test executable and leaves what was there.
 class ReportToolLogTest : public ::testing::Test {
@@ -45,6 +54,7 @@ TEST_F(ReportToolLogTest, ArrivesAsASignedFormThroughTheUsersProxy) {
 
     const long long before = static_cast<long long>(std::time(nullptr));
     ReportToolLog("0", "", "");
+    WaitForTheReports();
     const long long after = static_cast<long long>(std::time(nullptr));
 
     const auto forms = server.Forms();
@@ -72,6 +82,7 @@ TEST_F(ReportToolLogTest, ArrivesAsASignedFormThroughTheUsersProxy) {
     // is kept while no proxy list is configured.
     setenv("no_proxy", "127.0.0.1", 1);
     ReportToolLog("2", "2", "");
+    WaitForTheReports();
     const auto direct = server.Forms();
     ASSERT_EQ(direct.size(), 2u);
     EXPECT_EQ(direct[1].via, "");
@@ -84,6 +95,7 @@ TEST_F(ReportToolLogTest, UndeliveredEventsLandBesideTheExecutableInOrder) {
     // Closing after a finished repair: "6" then "5", usually within one second.
     ReportToolLog("6", "5", "");
     ReportToolLog("5", "", "");
+    WaitForTheReports();
 
     const std::string text = TempDir::Read(logIni_);
     const std::regex section(
@@ -97,6 +109,24 @@ TEST_F(ReportToolLogTest, UndeliveredEventsLandBesideTheExecutableInOrder) {
     EXPECT_EQ(second[3].str() + second[4].str(), "5");
     EXPECT_EQ(first[2].str(), std::to_string(getpid()));
     EXPECT_EQ(first.prefix().str(), "");
+}
+
+TEST_F(ReportToolLogTest, AServerThatNeverAnswersHoldsNoReporterAndLosesNoEvent) {
+    SilentServer server;
+    ASSERT_GT(server.port(), 0);
+    ToolLogUploader::Instance().SetServerBaseUrl(server.BaseUrl().c_str());
+    for (const char* state : {"0", "2", "6", "5"}) ReportToolLog(state, state, "");
+    // The upload of "0" is under way and will not end for seconds; every report has returned.
+    while (server.connections() == 0) std::this_thread::sleep_for(10ms);
+
+    EXPECT_EQ(ToolLogSender::Instance().Drain(200ms), 4u);
+    const std::string text = TempDir::Read(logIni_);
+    const std::regex state("\\nstate=(\\d)\\n");
+    std::string states;
+    for (std::sregex_iterator it(text.begin(), text.end(), state), end; it != end; ++it) {
+        states += (*it)[1].str();
+    }
+    EXPECT_EQ(states, "0265") << text;
 }
 
 }  // namespace

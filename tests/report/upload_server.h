@@ -164,6 +164,62 @@ class HangUpServer {
     std::atomic<int> connections_{0};
 };
 
+// A tool-log server that takes every connection and never answers or reads a byte: a captive
+// portal, a hung proxy, a firewall that accepts. The connections stay open until it goes.
+class SilentServer {
+  public:
+    // port 0: any free loopback port. A fixed port that cannot be had leaves port() at -1.
+    explicit SilentServer(int port = 0) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int reuse = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        socklen_t size = sizeof(address);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 16) != 0) {
+            port_ = -1;
+            return;
+        }
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd waiting{fd_, POLLIN, 0};
+                if (poll(&waiting, 1, 20) <= 0) continue;
+                int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) continue;
+                std::lock_guard<std::mutex> lock(lock_);
+                clients_.push_back(client);
+            }
+        });
+    }
+    ~SilentServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int client : clients_) close(client);
+        close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+    std::wstring BaseUrl() const { return L"http://127.0.0.1:" + std::to_wstring(port_); }
+    size_t connections() const {
+        std::lock_guard<std::mutex> lock(lock_);
+        return clients_.size();
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::vector<int> clients_;
+};
+
 // A loopback port where nothing listens. The socket stays bound (never listening) for the life of
 // the process: connections to it are refused, and no server of a test running beside this one
 // can be given the same port meanwhile.
