@@ -42,10 +42,15 @@ class MainWnd : public WindowImplBase {
 
     void OnStartCheck();
     void OnCallPageFunction(WPARAM wParam, LPARAM lParam);
-    void OnCheckFinish();
+    // Runs NotifyFinish with `code`, how the run or undo ended.
+    void OnCheckFinish(int code);
+    void OnUndoRepair();
     void OnWndMove(int dx, int dy);
 
   private:
+    // Tells a freshly loaded page, before any click, that the repair cannot work without
+    // administrator rights, when that is so.
+    void WarnOfMissingRights();
     // Looks the control "webWnd" up again and keeps it in m_pWebView.
     CWebViewUI* FindWebView();
 
