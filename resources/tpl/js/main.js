@@ -155,7 +155,10 @@
     byId('badge-mark').textContent = mark;
     byId('headline').textContent = headline;
     byId('summary').textContent = summary;
-    if (look === 'failed') addClass(byId('summary'), 'failed');
+    if (look === 'failed') {
+      addClass(byId('summary'), 'failed');
+      byId('tip').textContent = '';  // the reason is in the summary
+    }
   }
 
   function showButton(button, text) {
@@ -176,7 +179,7 @@
       endState('failed', '!', '修复失败', reason('hosts文件未能修改。'));
       showButton(repairButton, '重试');
     } else if (code === UNDONE) {
-      endState('done', '', '已撤销修复', reason('hosts文件已恢复为修复前的内容。'));
+      endState('done', '', '已撤销修复', 'hosts文件已恢复为修复前的内容，需要时可以再次修复。');
       showButton(finishButton);
       removeClass(againLink, 'hidden');
     } else if (code === UNDO_FAILED) {
