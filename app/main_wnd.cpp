@@ -5,6 +5,7 @@
 
 #include "app/feedback_page.h"
 #include "app/page_bridge.h"
+#include "app/progress_record.h"
 #include "app/run_state.h"
 #include "report/tool_log_event.h"
 #include "sys/paths_config.h"
@@ -36,7 +37,10 @@ LRESULT MainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             OpenFeedbackPage(static_cast<int>(static_cast<intptr_t>(wParam)));
             return 1;
         case WM_CHECK_FINISH:
-            OnCheckFinish();
+            OnCheckFinish(static_cast<int>(static_cast<intptr_t>(wParam)));
+            return 1;
+        case WM_UNDO_REPAIR:
+            OnUndoRepair();
             return 1;
         default:
             return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
@@ -64,6 +68,15 @@ void MainWnd::LoadPage() {
     std::string folder;
     GetExeDirectory(folder);
     m_pWebView->LoadFile(AnsiToWide(folder + page).c_str());
+    WarnOfMissingRights();
+}
+
+void MainWnd::WarnOfMissingRights() {
+    if (!HostsRepair::LacksRights(m_repair.hostsPath)) return;
+    const RepairFailure failure = RepairFailure::kNoRights;
+    const std::string record =
+        WriteProgressRecord(0, WideToAnsi(FailureLine(failure)), FailureCode(failure));
+    m_pWebView->RunJS(BuildPageCallScript(kRenderMainFunction, AnsiToWide(record)).c_str());
 }
 
 CWebViewUI* MainWnd::FindWebView() {
@@ -103,9 +116,14 @@ void MainWnd::OnCallPageFunction(WPARAM wParam, LPARAM lParam) {
     m_pWebView->RunJS(BuildPageCallScript(function, json).c_str());
 }
 
-void MainWnd::OnCheckFinish() {
+void MainWnd::OnCheckFinish(int code) {
     if (FindWebView() == nullptr) return;
-    m_pWebView->RunJS(BuildNotifyFinishScript().c_str());
+    m_pWebView->RunJS(BuildNotifyFinishScript(code).c_str());
+}
+
+void MainWnd::OnUndoRepair() {
+    // Ignored while a run or an undo is under way, like a second start.
+    RepairTask::Instance().StartUndo();
 }
 
 void MainWnd::OnWndMove(int dx, int dy) {
@@ -130,7 +148,7 @@ LRESULT MainWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
 LRESULT MainWnd::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     char result[260];
     std::snprintf(result, sizeof result, "%d", g_nRunResult.load());
-    ReportToolLog("6", result, "");
+    ReportToolLog("6", result, FailureCode(static_cast<RepairFailure>(g_nRepairFailure.load())));
     // The user asked for the window to go: it goes now, whatever the host and the reports take.
     ::ShowWindow(m_hWnd, SW_HIDE);
     NotifyToolsHost(g_bRepairDone.load());

@@ -44,13 +44,18 @@ class MainWnd : public WindowImplBase {
 
     void OnStartCheck();
     void OnCallPageFunction(WPARAM wParam, LPARAM lParam);
-    void OnCheckFinish();
+    // Runs NotifyFinish with `code`, how the run or undo ended.
+    void OnCheckFinish(int code);
+    void OnUndoRepair();
     void OnWndMove(int dx, int dy);
 
   private:
     // Binds the page functions, registers the page-event callback and loads the page, when the
     // layout has the web view.
     void LoadPage();
+    // Tells a freshly loaded page, before any click, that the repair cannot work without
+    // administrator rights, when that is so.
+    void WarnOfMissingRights();
     // Looks the control "webWnd" up again and keeps it in m_pWebView.
     CWebViewUI* FindWebView();
 

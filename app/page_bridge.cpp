@@ -39,6 +39,12 @@ jsValue FeedBack(jsExecState es) {
     return jsTrue();
 }
 
+// Puts the last repair's backup back; the outcome comes like a run's end.
+jsValue UndoRepair(jsExecState) {
+    SendMessageW(g_hMainWnd, WM_UNDO_REPAIR, 0, 0);
+    return jsTrue();
+}
+
 // The page may report a status; the tool has no use for it.
 jsValue StatusFeed(jsExecState es) {
     jsToInt(es, jsArg(es, 0));
@@ -59,6 +65,7 @@ void BindPageFunctions() {
     jsBindFunction("CloseWnd", &CloseWnd, 0);
     jsBindFunction("FeedBack", &FeedBack, 1);
     jsBindFunction("StatusFeed", &StatusFeed, 1);
+    jsBindFunction("undoRepair", &UndoRepair, 0);
 }
 
 void DragStep(int x, int y) {
@@ -84,8 +91,8 @@ std::wstring BuildPageCallScript(const std::wstring& function, std::wstring json
     return function + L"(" + json + L");";
 }
 
-std::wstring BuildNotifyFinishScript() {
+std::wstring BuildNotifyFinishScript(int code) {
     wchar_t script[13000] = {};
-    wsprintfW(script, L"%s(0);", kNotifyFinishFunction);
+    wsprintfW(script, L"%s(%d);", kNotifyFinishFunction, code);
     return script;
 }

@@ -12,8 +12,8 @@ extern POINT g_ptDragLast;
 
 constexpr const wchar_t kNotifyFinishFunction[] = L"NotifyFinish";
 
-// Registers NCHitTest (2 arguments), NCHitEnd (0), startCheck (0), CloseWnd (0), FeedBack (1)
-// and StatusFeed (1), in that order, for the pages loaded afterwards.
+// Registers NCHitTest (2 arguments), NCHitEnd (0), startCheck (0), CloseWnd (0), FeedBack (1),
+// StatusFeed (1) and undoRepair (0), in that order, for the pages loaded afterwards.
 void BindPageFunctions();
 
 // One step of a drag to the main window's client point (x, y): the first step after NCHitEnd
@@ -22,5 +22,5 @@ void DragStep(int x, int y);
 
 // `function`(`json`); with every line feed and carriage return of the JSON text removed.
 std::wstring BuildPageCallScript(const std::wstring& function, std::wstring json);
-// "NotifyFinish(0);"
-std::wstring BuildNotifyFinishScript();
+// "NotifyFinish(<code>);", the code one of the kFinish values.
+std::wstring BuildNotifyFinishScript(int code);

@@ -6,7 +6,12 @@
 #include <sstream>
 
 std::string WriteProgressRecord(int value, const std::string& tip) {
+    return WriteProgressRecord(value, tip, "");
+}
+
+std::string WriteProgressRecord(int value, const std::string& tip, const std::string& failure) {
     Json::Value record(Json::objectValue);
+    if (!failure.empty()) record["failure"] = failure;
     record["progress_value"] = value;
     record["progress_tip"] = tip;
 

@@ -16,10 +16,18 @@ RepairTask& RepairTask::Instance() {
 }
 
 bool RepairTask::Start(const RepairOptions& options) {
+    return StartClaiming([this, options] { RunClaimed(options); });
+}
+
+bool RepairTask::StartUndo() {
+    return StartClaiming([this] { UndoClaimed(); });
+}
+
+bool RepairTask::StartClaiming(std::function<void()> work) {
     bool idle = false;
     if (!m_bRunning.compare_exchange_strong(idle, true)) return false;
     try {
-        std::thread([this, options] { RunClaimed(options); }).detach();
+        std::thread(std::move(work)).detach();
     } catch (const std::system_error&) {
         m_bRunning.store(false);
         return false;
@@ -35,17 +43,33 @@ void RepairTask::Run(const RepairOptions& options) {
 
 void RepairTask::RunClaimed(const RepairOptions& options) {
     SendProgress(80, kProgressTipWorking);
+    RepairFailure failure = RepairFailure::kWriteFailed;
     {
-        // The run ends the same way whether or not the file could be changed.
         std::lock_guard<std::mutex> guard(m_rewriteGuard);
-        if (!m_bShuttingDown) HostsFixer::Instance().FixHostsAt(options.hostsPath);
+        if (!m_bShuttingDown) failure = m_hostsRepair.Repair(options.hostsPath);
     }
     Sleep(options.pauseMs);
-    SendProgress(100, kProgressTipDone);
+    const bool done = failure == RepairFailure::kNone;
+    SendProgress(100, done ? kProgressTipDone : FailureLine(failure), failure);
     g_nRunResult.store(kRunFinished);
-    g_bRepairDone.store(1);
-    SendMessageW(g_hMainWnd, WM_CHECK_FINISH, 0, 0);
+    g_nRepairFailure.store(static_cast<int32_t>(failure));
+    if (done) g_bRepairDone.store(1);
+    SendMessageW(g_hMainWnd, WM_CHECK_FINISH, done ? kFinishRepaired : kFinishRepairFailed, 0);
     // Only now may another run start: its first record must reach the page after this finish.
+    m_bRunning.store(false);
+}
+
+void RepairTask::UndoClaimed() {
+    RepairFailure failure = RepairFailure::kWriteFailed;
+    {
+        std::lock_guard<std::mutex> guard(m_rewriteGuard);
+        if (!m_bShuttingDown) failure = m_hostsRepair.Undo();
+    }
+    const bool undone = failure == RepairFailure::kNone;
+    // The host is told the repair took effect only while it still does.
+    if (undone) g_bRepairDone.store(0);
+    SendProgress(100, undone ? kProgressTipUndone : FailureLine(failure), failure);
+    SendMessageW(g_hMainWnd, WM_CHECK_FINISH, undone ? kFinishUndone : kFinishUndoFailed, 0);
     m_bRunning.store(false);
 }
 
@@ -54,8 +78,9 @@ void RepairTask::FinishRewritesForShutdown() {
     m_bShuttingDown = true;
 }
 
-void RepairTask::SendProgress(int value, const std::wstring& tip) {
-    std::wstring json = AnsiToWide(WriteProgressRecord(value, WideToAnsi(tip)));
+void RepairTask::SendProgress(int value, const std::wstring& tip, RepairFailure failure) {
+    std::wstring json =
+        AnsiToWide(WriteProgressRecord(value, WideToAnsi(tip), FailureCode(failure)));
     // Both texts live until the send returns, which is when the page has run the function.
     SendMessageW(g_hMainWnd, WM_CALL_PAGE, reinterpret_cast<WPARAM>(kRenderMainFunction),
                  reinterpret_cast<LPARAM>(json.c_str()));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/elevation.h"
 #include "app/hosts_fixer.h"
 #include "app/main_wnd.h"
 #include "platform/display/backend.h"
@@ -35,6 +36,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
                      IEFIX_EXECUTABLE_NAME);
         return 1;
     }
+    // Without administrator rights the tool asks for them first; refused, it runs without
+    // them and its page says the repair needs them.
+    int elevatedExitCode = 0;
+    if (RunElevatedCopy(elevatedExitCode) == ElevationOutcome::kElevatedRunEnded)
+        return elevatedExitCode;
     return RunTool(hInstance, &OleInitialize, RepairOptions());
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "app/feedback_page.h"
@@ -111,16 +113,17 @@ TEST_F(ToolProcess, CloseSequencesReportTheRunAndTellTheHost) {
     }
 }
 
-// The real page and the real hosts file name, in a private mount namespace with a private file
-// mounted on it; the run takes its full pause.
+// The real page and the real hosts file name, in a private mount namespace with a writable
+// layer over the hosts file's folder; the run takes its full pause.
 void RunWholeRepair() {
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
     const std::string before =
         "127.0.0.1 localhost\n127.0.0.1 " + std::string(kSettingsHost) + "\n";
-    TempDir::Write(dir.File("hosts"), before);
     int status = RunInMountNamespace([&] {
-        if (!BindMount(dir.File("hosts"), IEFIX_HOSTS_FILE, false)) return 200;
+        const std::string etc = std::filesystem::path(IEFIX_HOSTS_FILE).parent_path();
+        if (!OverlayFolder(etc, dir.path())) return 200;
+        TempDir::Write(IEFIX_HOSTS_FILE, before);
         ToolSession session;
         auto at80 = [] {
             if (!ToolSession::ProgressAt80()) return false;
@@ -167,6 +170,89 @@ void RunWholeRepair() {
 
 TEST_F(ToolProcess, RepairsThroughThePageAndClosesFromIt) {
     EXPECT_EXIT(RunWholeRepair(), ::testing::ExitedWithCode(0), "");
+}
+
+// The system's hosts file under a writable layer, in a namespace of its own per run (a tool
+// process runs once): `arrange` prepares it after `before` is written, then the run goes.
+void RunOnSystemHostsFile(const std::string& before, const std::function<bool()>& arrange,
+                          const std::function<void()>& run) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    int status = RunInMountNamespace([&] {
+        const std::string etc = std::filesystem::path(IEFIX_HOSTS_FILE).parent_path();
+        if (!OverlayFolder(etc, dir.path())) return 200;
+        TempDir::Write(IEFIX_HOSTS_FILE, before);
+        if (!arrange()) return 201;
+        run();
+        return PrintFailuresOfChild();
+    });
+    if (status == kNoMountNamespace) {
+        std::fprintf(stderr, "no mount namespace\n");
+        _exit(0);
+    }
+    EXPECT_EQ(status, 0);
+    ExitWithTestResult();
+}
+
+const std::string kHostsBefore = "127.0.0.1 localhost\r\n10.1.1.1 " + std::string(kSettingsHost);
+
+RepairOptions QuickRun() {
+    RepairOptions repair;
+    repair.pauseMs = 200;
+    return repair;
+}
+
+// A read-only hosts file: the page shows the failure, the closing event says why, the host
+// hears 0 and the file is as it was.
+void RunFailedRepair() {
+    RunOnSystemHostsFile(
+        kHostsBefore, [] { return BindMount(IEFIX_HOSTS_FILE, IEFIX_HOSTS_FILE, true); },
+        [] {
+            ToolSession session;
+            StandInHostWindow host;
+            auto failed = [] {
+                if (!ToolSession::FailedShown()) return false;
+                ToolSession::Screenshot("tool-failed");
+                return true;
+            };
+            EXPECT_EQ(session.Run({WaitFor(&ToolSession::PageShown), ClickOnce(kRepairButton),
+                                   failed, ClickOnce(kCloseButton)},
+                                  QuickRun()),
+                      0);
+            EXPECT_EQ(session.Events(), (Events{{"0", ""}, {"2", "2"}, {"6", "5"}}));
+            EXPECT_EQ(session.Remarks(), (std::vector<std::string>{"", "", "read-only"}));
+            EXPECT_EQ(host.Results(), std::vector<WPARAM>{0});
+            EXPECT_EQ(TempDir::Read(IEFIX_HOSTS_FILE), kHostsBefore);
+        });
+}
+
+// Repaired, then undone from the page: the file is back byte for byte and the host hears 0.
+void RunRepairThenUndo() {
+    RunOnSystemHostsFile(
+        kHostsBefore, [] { return true; },
+        [] {
+            ToolSession session;
+            StandInHostWindow host;
+            auto undone = [] {
+                if (!ToolSession::Finished() || TempDir::Read(IEFIX_HOSTS_FILE) != kHostsBefore)
+                    return false;
+                ToolSession::Screenshot("tool-undone");
+                return true;
+            };
+            EXPECT_EQ(session.Run({WaitFor(&ToolSession::PageShown), ClickOnce(kRepairButton),
+                                   WaitFor(&ToolSession::Finished), ClickOnce(kUndoLink), undone,
+                                   ClickOnce(kCloseButton)},
+                                  QuickRun()),
+                      0);
+            EXPECT_EQ(session.Events(), (Events{{"0", ""}, {"2", "2"}, {"6", "5"}}));
+            EXPECT_EQ(host.Results(), std::vector<WPARAM>{0});
+            EXPECT_EQ(TempDir::Read(IEFIX_HOSTS_FILE), kHostsBefore);
+        });
+}
+
+TEST_F(ToolProcess, AFailedRepairShowsWhyAndAnUndoPutsTheFileBack) {
+    EXPECT_EXIT(RunFailedRepair(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunRepairThenUndo(), ::testing::ExitedWithCode(0), "");
 }
 
 void RunDrag() {

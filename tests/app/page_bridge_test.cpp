@@ -24,7 +24,8 @@ TEST(PageScript, CallsThePageFunctionsWithTheRecordOnOneLine) {
         {L"{\r\n\"a\":\r1\n\n}\r\n", L"RenderMain({\"a\":1});"},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildPageCallScript(L"RenderMain", c.json), c.script);
-    EXPECT_EQ(BuildNotifyFinishScript(), L"NotifyFinish(0);");
+    EXPECT_EQ(BuildNotifyFinishScript(kFinishRepaired), L"NotifyFinish(0);");
+    EXPECT_EQ(BuildNotifyFinishScript(kFinishUndoFailed), L"NotifyFinish(3);");
 }
 
 // A plain window at a known place on the headless screen stands for the main window.

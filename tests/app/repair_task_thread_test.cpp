@@ -34,6 +34,7 @@ const std::string kLoopback = std::string("\n127.0.0.1 ") + kSettingsHost;
 // What reached the main window, and how things stood at that moment.
 struct Arrival {
     UINT message = 0;
+    WPARAM finishCode = 0;
     std::wstring function;
     std::wstring json;
     int32_t runResult = 0;
@@ -111,6 +112,8 @@ class PageWindow {
         if (message == WM_CALL_PAGE) {
             arrival.function = reinterpret_cast<const wchar_t*>(wParam);
             arrival.json = reinterpret_cast<const wchar_t*>(lParam);
+        } else {
+            arrival.finishCode = wParam;
         }
         arrival.runResult = g_nRunResult.load();
         arrival.repairDone = g_bRepairDone.load();
@@ -145,6 +148,7 @@ void ExpectOneRun(const std::vector<Arrival>& arrivals, int32_t doneBefore) {
     EXPECT_EQ(arrivals[1].function, L"RenderMain");
     EXPECT_EQ(arrivals[1].json, kRecord100);
     EXPECT_EQ(arrivals[2].message, WM_CHECK_FINISH);
+    EXPECT_EQ(arrivals[2].finishCode, static_cast<WPARAM>(kFinishRepaired));
     for (int i : {0, 1}) {
         EXPECT_EQ(arrivals[i].runResult, kRunStarted) << i;
         EXPECT_EQ(arrivals[i].repairDone, doneBefore) << i;
@@ -199,12 +203,48 @@ TEST_F(RepairRunTest, TwoRunsEndToEnd) {
     EXPECT_EQ(g_bRepairDone.load(), 1);
 }
 
-TEST_F(RepairRunTest, UnopenableHostsFileEndsTheSameWay) {
+TEST_F(RepairRunTest, AHostsFileThatCannotBeChangedEndsAsAFailureWithItsReason) {
+    PageWindow page(hosts_);
+    PageStartsCheck(page.hwnd());
+    ASSERT_TRUE(RepairTask::Instance().Start({hosts_, 0}));
+    std::vector<Arrival> arrivals = page.WaitForFinish();
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_EQ(arrivals[0].json, kRecord80);
+    EXPECT_EQ(arrivals[1].json, L"{\"failure\":\"not-regular\",\"progress_tip\":\"" +
+                                    std::wstring(FailureLine(RepairFailure::kNotRegularFile)) +
+                                    L"\",\"progress_value\":100}\n");
+    EXPECT_EQ(arrivals[2].message, WM_CHECK_FINISH);
+    EXPECT_EQ(arrivals[2].finishCode, static_cast<WPARAM>(kFinishRepairFailed));
+    // The run has finished, but the host will be told it did not repair.
+    EXPECT_EQ(arrivals[2].runResult, kRunFinished);
+    EXPECT_EQ(arrivals[2].repairDone, 0);
+    EXPECT_EQ(g_nRepairFailure.load(), static_cast<int32_t>(RepairFailure::kNotRegularFile));
+    EXPECT_FALSE(std::filesystem::exists(hosts_));
+}
+
+TEST_F(RepairRunTest, UndoPutsTheOldFileBackAndClearsTheDoneFlag) {
+    const std::string input = "127.0.0.1 localhost\n";
+    TempDir::Write(hosts_, input);
     PageWindow page(hosts_);
     PageStartsCheck(page.hwnd());
     ASSERT_TRUE(RepairTask::Instance().Start({hosts_, 0}));
     ExpectOneRun(page.WaitForFinish(), 0);
-    EXPECT_FALSE(std::filesystem::exists(hosts_));
+
+    ASSERT_TRUE(RepairTask::Instance().StartUndo());
+    std::vector<Arrival> arrivals = page.WaitForFinish();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[0].json, L"{\"progress_tip\":\"" + std::wstring(kProgressTipUndone) +
+                                    L"\",\"progress_value\":100}\n");
+    EXPECT_EQ(arrivals[0].hosts, input) << "the file is back before the page hears of it";
+    EXPECT_EQ(arrivals[1].finishCode, static_cast<WPARAM>(kFinishUndone));
+    EXPECT_EQ(arrivals[1].repairDone, 0);
+
+    // Nothing is left to undo: the page is told why.
+    ASSERT_TRUE(RepairTask::Instance().StartUndo());
+    arrivals = page.WaitForFinish();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_NE(arrivals[0].json.find(L"\"failure\":\"nothing-to-undo\""), std::wstring::npos);
+    EXPECT_EQ(arrivals[1].finishCode, static_cast<WPARAM>(kFinishUndoFailed));
 }
 
 TEST_F(RepairRunTest, StartDuringRunStartsNothing) {

@@ -33,8 +33,10 @@
 constexpr COLORREF kPageBlue = RGB(0x1f, 0x6f, 0xd6);
 constexpr COLORREF kPageGreen = RGB(0x2b, 0xa8, 0x4a);
 constexpr COLORREF kPageGreenFocused = RGB(0x23, 0x90, 0x3e);
+constexpr COLORREF kPageFailedRing = RGB(0xfd, 0xea, 0xea);
 constexpr POINT kRepairButton = {300, 299};
 constexpr POINT kAgainLink = {300, 342};
+constexpr POINT kUndoLink = {400, 342};
 constexpr POINT kCloseButton = {578, 20};
 constexpr POINT kFeedbackLink = {556, 380};
 constexpr int kBarY = 222;
@@ -120,6 +122,13 @@ class ToolSession {
         return events;
     }
 
+    // The remarks of each event the server received, in order.
+    std::vector<std::string> Remarks() const {
+        std::vector<std::string> remarks;
+        for (const ReceivedForm& form : server_.Forms()) remarks.push_back(form.Value("remarks"));
+        return remarks;
+    }
+
     // --- Helpers for steps (user-interface thread) ---
 
     static COLORREF Pixel(int x, int y) {
@@ -149,6 +158,8 @@ class ToolSession {
         return Pixel(480, kBarY) == kPageGreen &&
                (button == kPageGreen || button == kPageGreenFocused);
     }
+    // The page's failed state: the badge's ring in its own colour.
+    static bool FailedShown() { return Pixel(70, 134) == kPageFailedRing; }
     // Writes the main window to $IEFIX_CAPTURE_DIR/<name>.png when that is set.
     static void Screenshot(const std::string& name) {
         const char* dir = getenv("IEFIX_CAPTURE_DIR");

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/mount_namespace.h"
+
 namespace {
 
 constexpr char kHostsFile[] = IEFIX_HOSTS_FILE;
@@ -72,6 +74,23 @@ std::string ToolLogHost() {
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+constexpr char kEtcLayer[] = "/tmp/etc-layer";
+
+// The layer an earlier sandbox of this process laid over `etc`: layers do not stack deeper
+// than two, so each sandbox takes the earlier one away before laying its own.
+void RemoveEarlierLayer(const std::string& etc) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    bool layered = false;
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == etc && line.find(std::string("upperdir=") + kEtcLayer) != std::string::npos)
+            layered = true;
+    }
+    if (layered) umount2(etc.c_str(), MNT_DETACH);
+}
+
 }  // namespace
 
 bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
@@ -119,19 +138,17 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
     return true;
 }
 
-DesktopSandbox::DesktopSandbox(const SandboxOptions& options)
-    : desktopUserKnown_(options.desktopUserKnown) {
+DesktopSandbox::DesktopSandbox(const SandboxOptions& options) : options_(options) {
     namespace fs = std::filesystem;
-    // The hosts file: the machine's, plus the tool-log host on loopback, mounted over the
-    // original inside a read-only /etc, so the tool can rewrite this copy and nothing else.
+    // The hosts file: the machine's, plus the tool-log host on loopback, written under a
+    // writable layer over /etc, so the tool rewrites this copy (and keeps its backups beside
+    // it) while the machine's /etc stays as it is.
     hostsBefore_ = ReadFile(kHostsFile) + "127.0.0.1\t" + ToolLogHost() + "\n";
-    const std::string hostsCopy = "/tmp/hosts";
     std::string etc = fs::path(kHostsFile).parent_path().string();
-    if (!WriteFile(hostsCopy, hostsBefore_, 0644) ||
-        mount(etc.c_str(), etc.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-        mount(nullptr, etc.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
-        mount(hostsCopy.c_str(), kHostsFile, nullptr, MS_BIND, nullptr) != 0) {
-        problem_ = Errno("cannot mount the copy of the hosts file");
+    RemoveEarlierLayer(etc);
+    if (mkdir(kEtcLayer, 0755) != 0 || !OverlayFolder(etc, kEtcLayer) ||
+        !WriteFile(kHostsFile, hostsBefore_, 0644)) {
+        problem_ = Errno("cannot lay a writable layer over the hosts file's folder");
         return;
     }
 
@@ -214,12 +231,15 @@ std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
     std::vector<std::string> env = SandboxEnvironment(display(), openerFolder_);
     // SUDO_UID of whoever ran the tests is no sign of the sandbox's desktop user.
     env.push_back("SUDO_UID=");
-    env.push_back(desktopUserKnown_ ? "PKEXEC_UID=65534" : "PKEXEC_UID=");
+    if (!options_.toolAsNobody) {
+        env.push_back(options_.desktopUserKnown ? "PKEXEC_UID=65534" : "PKEXEC_UID=");
+    }
+    env.insert(env.end(), options_.toolEnvironment.begin(), options_.toolEnvironment.end());
     // Under the leak checker the tool's report at exit stays in the log, but the exit code the
     // tests check remains the tool's own.
     env.push_back("LSAN_OPTIONS=exitcode=0");
-    return std::make_unique<SpawnedProcess>(
-        SpawnedProcess::Options{{toolFolder_ + IEFIX_EXECUTABLE_NAME}, env, false, false});
+    return std::make_unique<SpawnedProcess>(SpawnedProcess::Options{
+        {toolFolder_ + IEFIX_EXECUTABLE_NAME}, env, options_.toolAsNobody, false});
 }
 
 std::vector<std::string> SandboxEnvironment(const std::string& display,

@@ -1,10 +1,10 @@
 // A private desktop for one whole-program run, set up as a user's machine has it while touching
-// nothing of the machine: private mount and network namespaces, a private /tmp, a read-only /etc
-// with a writable copy of the hosts file mounted on /etc/hosts (which also maps the tool-log host
-// to loopback), a private Xvfb, a tool-log server on loopback port 80, the stand-in host
-// application, a stand-in desktop opener in place of the system's, and a copy of the tool
-// (executable, skin, page) in a folder of its own, where it keeps LogIni.ini. /var/lib is private
-// too: changes to it stay in the sandbox.
+// nothing of the machine: private mount and network namespaces, a private /tmp, a writable layer
+// over /etc kept in that /tmp, where the hosts file (which also maps the tool-log host to
+// loopback) and its backups are written, a private Xvfb, a tool-log server on loopback port 80, the
+// stand-in host application, a stand-in desktop opener in place of the system's, and a copy of the
+// tool (executable, skin, page) in a folder of its own, where it keeps LogIni.ini. /var/lib is
+// private too: changes to it stay in the sandbox.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,10 @@ struct SandboxOptions {
     bool hostApplication = true;
     bool hostHangs = false;        // the host takes the tool's result and never answers
     bool desktopUserKnown = true;  // false: the tool starts as from a root shell
+    // The tool started by the desktop user "nobody" itself rather than through pkexec, with
+    // these settings added to its environment.
+    bool toolAsNobody = false;
+    std::vector<std::string> toolEnvironment;
 };
 
 class DesktopSandbox {
@@ -38,22 +42,25 @@ class DesktopSandbox {
     SpawnedProcess* host() { return host_.get(); }
     const std::string& toolFolder() const { return toolFolder_; }
     const std::string& hostsBefore() const { return hostsBefore_; }
+    // Where a stand-in program put on the desktop's PATH goes (the stand-in opener's folder).
+    const std::string& standInFolder() const { return openerFolder_; }
     std::string HostsNow() const;
     std::string LogIniText() const;
     // The argument vector the stand-in opener was started with, one per line ("" if never).
     std::string OpenerRecord() const;
 
     // Starts the copy of the tool on the private display, as root, as if the desktop user
-    // "nobody" had started it through pkexec (or with no sign of who did, when the options say).
+    // "nobody" had started it through pkexec (as "nobody" itself, or with no sign of who started
+    // it, when the options say so).
     std::unique_ptr<SpawnedProcess> StartTool() const;
 
   private:
+    SandboxOptions options_;
     std::string problem_;
     std::string toolFolder_;
     std::string hostProgram_;
     std::string openerFolder_;
     std::string hostsBefore_;
-    bool desktopUserKnown_ = true;
     std::unique_ptr<Xvfb> xvfb_;
     std::unique_ptr<ToolLogServer> server_;
     std::unique_ptr<SpawnedProcess> host_;

@@ -26,6 +26,8 @@ constexpr Spot kFeedbackLink{554, 380};
 constexpr Spot kBadge{70, 134};  // the badge's ring, outside its mark
 constexpr uint32_t kTitleBandColour = 0x1f6fd6;
 constexpr uint32_t kDoneBadgeColour = 0xe6f6ea;
+constexpr uint32_t kFailedBadgeColour = 0xfdeaea;
+constexpr Spot kUndoLink{400, 342};
 constexpr char kWindowTitle[] = "IE主页设置已损坏修复工具";
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
@@ -52,6 +54,8 @@ class ToolDriver {
     // Presses on the title band and moves the pointer by (dx, dy) before releasing.
     void DragTitleBand(int dx, int dy);
     void ClickPage(tool_page::Spot spot);
+    // Waits until the page shows `colour` at `spot`.
+    bool WaitForPagePixel(tool_page::Spot spot, uint32_t colour, std::chrono::milliseconds wait);
     // Waits for the tool to end; its exit status, or -1.
     int WaitForExit(std::chrono::milliseconds wait = std::chrono::seconds(20));
 
@@ -68,7 +72,6 @@ class ToolDriver {
     bool Fail(const std::string& why);
     void Mark(const std::string& stage);
     Screenshot Capture(const std::string& name);
-    bool WaitForPagePixel(tool_page::Spot spot, uint32_t colour, std::chrono::milliseconds wait);
     bool WaitForForms(size_t count, std::chrono::milliseconds wait);
 
     DesktopSandbox& sandbox_;

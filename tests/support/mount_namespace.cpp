@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,4 +29,11 @@ bool BindMount(const std::string& source, const std::string& target, bool readOn
     if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
     if (!readOnly) return true;
     return mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool OverlayFolder(const std::string& folder, const std::string& scratch) {
+    const std::string upper = scratch + "/upper", work = scratch + "/work";
+    if (mkdir(upper.c_str(), 0755) != 0 || mkdir(work.c_str(), 0700) != 0) return false;
+    const std::string options = "lowerdir=" + folder + ",upperdir=" + upper + ",workdir=" + work;
+    return mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) == 0;
 }

@@ -15,3 +15,8 @@ int RunInMountNamespace(const std::function<int()>& body);
 
 // Bind-mounts `source` on `target`; read-only when asked. Returns false on failure.
 bool BindMount(const std::string& source, const std::string& target, bool readOnly);
+
+// Lays a writable layer kept in `scratch` (an empty folder) over `folder`, so that files made
+// or changed there (a hosts file and its backups in /etc) land in `scratch` and the folder
+// underneath stays as it was. Returns false on failure.
+bool OverlayFolder(const std::string& folder, const std::string& scratch);

@@ -1,0 +1,31 @@
+// Dated copies of the hosts file, one kept beside it before each repair so that the repair can
+// be undone: "hosts.IEHomeFix-YYYYMMDD-HHMMSS" (local time; "-1" to "-9" added when a copy of
+// that second exists), with the file's owner and mode. Only the newest five of ours stay; no
+// other file of the folder is ever removed.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+constexpr size_t kBackupsKept = 5;
+
+// The folder where backups of `hostsFile` go: the file's own folder. False, with errno set,
+// when that folder takes no new file.
+bool BackupFolderFor(const std::string& hostsFile, std::string& folder);
+
+// "<name of hostsFile>.<executable>-YYYYMMDD-HHMMSS" for the local time `when`.
+std::string BackupName(const std::string& hostsFile, std::time_t when);
+
+// Stores `content` (the present content of the hosts file, open as `fd`) as a new complete,
+// synced backup with the file's owner and mode, then removes our oldest beyond the newest
+// kBackupsKept. Returns the backup's path, or "" with errno set when none could be kept.
+std::string KeepBackup(const std::string& hostsFile, int fd, const std::string& content,
+                       std::time_t now);
+
+// Our backups of `hostsFile`, oldest first.
+std::vector<std::string> ListBackups(const std::string& hostsFile);
+
+// Reads a backup that KeepBackup made, refusing anything but a regular file. False on failure
+// (errno set).
+bool ReadBackup(const std::string& backup, std::string& content);
