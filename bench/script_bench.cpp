@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -33,6 +33,13 @@ function heavy() {
 std::string g_dir;
 double g_duktapeSeconds = 0;
 
+// CPU time of the calling thread: other work on a shared machine does not count.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 std::string PagePath(bool withScript) {
     return g_dir + (withScript ? "/script.html" : "/plain.html");
 }
@@ -54,20 +61,21 @@ void BM_DuktapeLoop(benchmark::State& state) {
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         duk_eval_string(ctx, "heavy()");
         benchmark::DoNotOptimize(duk_get_number(ctx, -1));
         duk_pop(ctx);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += ThreadSeconds() - start;
         ++runs;
     }
     duk_destroy_heap(ctx);
     g_duktapeSeconds = total / runs;
 }
-BENCHMARK(BM_DuktapeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DuktapeLoop)->Unit(benchmark::kMillisecond);
 
 void BM_PageHandlerLoop(benchmark::State& state) {
-    std::wstring page(PagePath(true).begin(), PagePath(true).end());
+    std::string path = PagePath(true);
+    std::wstring page(path.begin(), path.end());
     wvWebView* view = wvCreateWebView();
     view->resize(400, 200);
     view->loadFile(page.c_str());
@@ -75,9 +83,9 @@ void BM_PageHandlerLoop(benchmark::State& state) {
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         view->runJS(L"document.getElementById('go').click()");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += ThreadSeconds() - start;
         ++runs;
     }
     if (jsToInt(view->globalExec(), view->runJS(L"+document.getElementById('out').textContent")) <=
@@ -85,17 +93,18 @@ void BM_PageHandlerLoop(benchmark::State& state) {
         state.SkipWithError("the handler did not run");
     }
     wvDestroyWebView(view);
-    if (g_duktapeSeconds > 0) state.counters["duktape_over_page"] = g_duktapeSeconds / (total / runs);
+    if (g_duktapeSeconds > 0)
+        state.counters["duktape_over_page"] = g_duktapeSeconds / (total / runs);
 }
-BENCHMARK(BM_PageHandlerLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageHandlerLoop)->Unit(benchmark::kMillisecond);
 
-// Shows one page in a fresh process: the time to its first frame and the process's peak memory.
+// Shows one page in a fresh process: the CPU time to its first frame and the process's peak memory.
 void FirstPageInFreshProcess(bool withScript, double& seconds, long& peakKb) {
     int fds[2];
     if (pipe(fds) != 0) std::abort();
     pid_t pid = fork();
     if (pid == 0) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         wvInit();
         wvWebView* view = wvCreateWebView();
         std::string path = PagePath(withScript);
@@ -103,7 +112,7 @@ void FirstPageInFreshProcess(bool withScript, double& seconds, long& peakKb) {
         view->resize(400, 200);
         view->loadFile(page.c_str());
         view->tick();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double s = ThreadSeconds() - start;
         if (write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
         _exit(0);
     }
@@ -131,9 +140,10 @@ void ReportFirstPage() {
         without += s / kRuns;
         withoutKb = kb;
     }
-    std::printf("first page in a fresh process: with script %.1f ms, %ld KiB peak; "
-                "without script %.1f ms, %ld KiB peak\n",
-                1000 * with, withKb, 1000 * without, withoutKb);
+    std::printf(
+        "first page in a fresh process: with script %.1f ms, %ld KiB peak; "
+        "without script %.1f ms, %ld KiB peak\n",
+        1000 * with, withKb, 1000 * without, withoutKb);
 }
 
 }  // namespace
