@@ -592,6 +592,34 @@ DocumentProto.createElement = function (t) { return N.createElement(String(t)); 
 DocumentProto.createTextNode = function (t) { return N.createText(str(t)); };
 DocumentProto.createComment = function (t) { return N.createComment(str(t)); };
 DocumentProto.createDocumentFragment = function () { return N.createFragment(); };
+// A document of its own for parsing markup away from the page (libraries build nodes in it and
+// then move them into the page): here a stand-in whose nodes belong to the page's document.
+var implementation = {
+  createHTMLDocument: function (title) {
+    var d = Object.create(DocumentProto);
+    var html = N.createElement('html'), head = N.createElement('head'), body = N.createElement('body');
+    N.insert(html, head, null);
+    N.insert(html, body, null);
+    if (title !== undefined) {
+      var t = N.createElement('title');
+      N.insert(t, N.createText(str(title)), null);
+      N.insert(head, t, null);
+    }
+    Object.defineProperties(d, {
+      nodeType: {value: 9}, nodeName: {value: '#document'}, documentElement: {value: html},
+      head: {value: head}, body: {value: body}, parentNode: {value: null},
+      childNodes: {get: function () { return [html]; }}
+    });
+    d.getElementById = function (id) { return html.querySelector('#' + String(id)); };
+    d.querySelector = function (s) { return html.matches(s) ? html : html.querySelector(s); };
+    d.querySelectorAll = function (s) { return html.querySelectorAll(s); };
+    d.getElementsByTagName = function (t) { return N.byTag(html, String(t)); };
+    d.getElementsByClassName = function (c) { return N.byClass(html, String(c)); };
+    return d;
+  },
+  hasFeature: function () { return true; }
+};
+def(DocumentProto, 'implementation', function () { return implementation; });
 DocumentProto.createEvent = function () { return new Event('', {}); };
 DocumentProto.hasFocus = function () { return N.hasFocus(); };
 DocumentProto.write = DocumentProto.writeln = function () {

@@ -65,7 +65,11 @@ std::string ToolStateFolder() {
     std::string name = ExecutableName();
     if (name.empty()) return {};
     const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/" + name;
+    if (state != nullptr && state[0] == '/') {
+        std::string folder = state;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder + "/" + name;
+    }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/" + name;
     return {};
@@ -165,11 +169,13 @@ void ScriptStorage::load() {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > static_cast<off_t>(2 * kMaxBytes) || !ReadFileContent(fd, text)) {
         EngineLog("cannot read the page's stored data " + file_);
+        damaged_ = true;
         return;
     }
     std::string expected = kHeader + pageUrl_ + "\n";
     if (text.compare(0, expected.size(), expected) != 0) {
         EngineLog("the stored data " + file_ + " belongs to another page or is damaged");
+        damaged_ = true;
         return;
     }
     size_t pos = expected.size();
@@ -179,6 +185,7 @@ void ScriptStorage::load() {
             text.size() - pos < keyLen + valueLen ||
             !set(text.substr(pos, keyLen), text.substr(pos + keyLen, valueLen))) {
             EngineLog("the stored data " + file_ + " is damaged; what was read before is kept");
+            damaged_ = true;
             break;
         }
         pos += keyLen + valueLen;
@@ -192,6 +199,15 @@ void ScriptStorage::save() {
     if (!MakeFolders(folder)) {
         EngineLog("cannot make the folder " + folder + " for the page's stored data");
         return;
+    }
+    // A file that could not be read is kept aside, not overwritten.
+    if (damaged_) {
+        std::string aside = file_ + ".damaged";
+        if (rename(file_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
+            EngineLog("cannot keep the damaged stored data aside as " + aside);
+            return;
+        }
+        damaged_ = false;
     }
     int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     UniqueFd original(fd);

@@ -31,7 +31,8 @@ class ScriptStorage {
     void clear();
 
     // Writes a local store changed since it was read or last saved; failures go to the debug
-    // output and the store is tried again on the next save.
+    // output and the store is tried again on the next save. A file that could not be read is
+    // first renamed to "<file>.damaged", so that nothing in it is lost.
     void save();
 
     // Where a local store lives: a folder of its own in the tool's state folder, the file named
@@ -49,6 +50,7 @@ class ScriptStorage {
     std::vector<std::pair<std::string, std::string>> items_;
     size_t bytes_ = 0;
     bool dirty_ = false;
+    bool damaged_ = false;  // the file could not be read: it is kept aside before a save
 };
 
 // The folder the tool keeps its own state in: $XDG_STATE_HOME/<executable name>, or
