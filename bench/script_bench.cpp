@@ -98,6 +98,20 @@ void BM_PageHandlerLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PageHandlerLoop)->Unit(benchmark::kMillisecond);
 
+// A page with script shown by a process whose script engine is already up: what each page costs.
+void BM_PageWithScriptLoaded(benchmark::State& state) {
+    std::string path = PagePath(true);
+    std::wstring page(path.begin(), path.end());
+    for (auto _ : state) {
+        wvWebView* view = wvCreateWebView();
+        view->resize(400, 200);
+        view->loadFile(page.c_str());
+        view->tick();
+        wvDestroyWebView(view);
+    }
+}
+BENCHMARK(BM_PageWithScriptLoaded)->Unit(benchmark::kMillisecond);
+
 // Shows one page in a fresh process: the CPU time to its first frame and the process's peak memory.
 void FirstPageInFreshProcess(bool withScript, double& seconds, long& peakKb) {
     int fds[2];

@@ -188,9 +188,6 @@ std::string DesktopSandbox::OpenerRecord() const {
 std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
     std::vector<std::string> env = SandboxEnvironment(display(), openerFolder_);
     env.push_back("PKEXEC_UID=65534");
-    // Under the leak checker the tool's report at exit stays in the log, but the exit code the
-    // tests check remains the tool's own.
-    env.push_back("LSAN_OPTIONS=exitcode=0");
     return std::make_unique<SpawnedProcess>(
         SpawnedProcess::Options{{toolFolder_ + IEFIX_EXECUTABLE_NAME}, env, false, false});
 }
