@@ -32,11 +32,14 @@ bool CallBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
     state.call = &args;
     state.argc = static_cast<int>(args.length());
     jsValue result = jsv::Make(jsv::Undefined);
+    ScriptRuntime* runtime = host->runtime();
+    ScriptRuntime::Paused paused = runtime->pauseLimit();
     try {
         result = fn(&state);
     } catch (...) {
         EngineLog("native function failed with an exception");
     }
+    runtime->resumeLimit(paused);
     // The embedder may have destroyed or replaced the page: the value then reads as undefined.
     if (PageScript::Current(cx) == host) host->readValue(result, args.rval());
     return true;

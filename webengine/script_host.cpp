@@ -69,7 +69,7 @@ PageScript::PageScript(Document& doc, ScriptHostClient& client) : ScriptHost(doc
     runtime_ = ScriptRuntime::ForThisThread();
     if (runtime_ == nullptr) return;
     cx_ = runtime_->context();
-    runtime_->addPage();
+    runtime_->addPage(this);
     JS_AddExtraGCRootsTracer(cx_, &Trace, this);
     doc_.setNodeGoneHook([this](uint64_t id) {
         if (!tearingDown_) goneNodes_.push_back(id);
@@ -114,6 +114,20 @@ PageScript::~PageScript() {
     doc_.setNodeGoneHook(nullptr);
     if (local_) local_->save();
     if (cx_ == nullptr) return;
+    releaseEngine();
+    // The page's wrappers hold its nodes: they must let go before the document goes.
+    JS_GC(cx_);
+}
+
+void PageScript::engineGone() {
+    tearingDown_ = true;
+    releaseEngine();
+    cx_ = nullptr;
+    runtime_ = nullptr;
+}
+
+void PageScript::releaseEngine() {
+    runtime_->removePage(this);
     JS_RemoveExtraGCRootsTracer(cx_, &Trace, this);
     if (global_ != nullptr) JS::SetReservedSlot(global_, kHostSlot, JS::UndefinedValue());
     global_ = nullptr;
@@ -121,9 +135,6 @@ PageScript::~PageScript() {
     for (auto& p : protos_) p = nullptr;
     for (auto& v : values_) v = JS::UndefinedValue();
     wrappers_.clear();
-    // The page's wrappers hold its nodes: they must let go before the document goes.
-    JS_GC(cx_);
-    runtime_->removePage();
 }
 
 void PageScript::Trace(JSTracer* trc, void* data) {

@@ -23,7 +23,7 @@ class PageScript final : public ScriptHost {
     PageScript(Document& doc, ScriptHostClient& client);
     ~PageScript() override;
 
-    bool ok() const override { return global_ != nullptr; }
+    bool ok() const override { return cx_ != nullptr && global_ != nullptr; }
     void installBindings(const std::vector<NativeBinding>& bindings) override;
     void runScript(const std::string& code, const std::string& source) override;
     jsValue evaluate(const std::string& code) override;
@@ -41,6 +41,10 @@ class PageScript final : public ScriptHost {
 
     // The host of the page whose script runs now.
     static PageScript* Current(JSContext* cx);
+    // The thread's engine is going (the thread ends with this page still alive): everything the
+    // page keeps in it is let go, and the page runs without script from now on.
+    void engineGone();
+    ScriptRuntime* runtime() const { return runtime_; }
 
     // Called by the natives.
     Document& document() { return doc_; }
@@ -80,6 +84,8 @@ class PageScript final : public ScriptHost {
         uint64_t order;
     };
     static void Trace(JSTracer* trc, void* data);
+    // Drops the page's roots and leaves the engine's list of pages.
+    void releaseEngine();
     void reportPending(const char* where);
     bool hostFunction(const char* name, JS::MutableHandleValue out);
     bool callHost(const char* name, const JS::HandleValueArray& args, JS::MutableHandleValue out,

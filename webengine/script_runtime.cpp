@@ -4,12 +4,14 @@
 #include <js/Stack.h>
 #include <jsfriendapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 
 #include "webengine/engine_log.h"
+#include "webengine/script_host_internal.h"
 
 namespace webengine {
 
@@ -34,13 +36,11 @@ bool InitialiseOnce() {
     return ready;
 }
 
-// Deletes the thread's engine when the thread ends, unless a page still uses it.
+// Deletes the thread's engine when the thread ends (for the main thread: at exit).
 struct RuntimeHolder {
     ScriptRuntime* runtime = nullptr;
     bool failed = false;
-    ~RuntimeHolder() {
-        if (runtime != nullptr && runtime->idle()) delete runtime;
-    }
+    ~RuntimeHolder() { delete runtime; }
 };
 
 int64_t SteadyMs() {
@@ -82,6 +82,11 @@ bool ScriptRuntime::start() {
 }
 
 ScriptRuntime::~ScriptRuntime() {
+    // Pages still alive let go of the engine now; their nodes are released by the last
+    // collection below, while their documents still stand.
+    std::vector<PageScript*> pages;
+    pages.swap(pages_);
+    for (PageScript* page : pages) page->engineGone();
     {
         std::lock_guard<std::mutex> hold(lock_);
         quit_ = true;
@@ -92,6 +97,35 @@ ScriptRuntime::~ScriptRuntime() {
         JS_DestroyContext(cx_);
         --g_contexts;
     }
+}
+
+void ScriptRuntime::removePage(PageScript* page) {
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (*it == page) {
+            pages_.erase(it);
+            return;
+        }
+    }
+}
+
+ScriptRuntime::Paused ScriptRuntime::pauseLimit() {
+    Paused paused{depth_, 0};
+    depth_ = 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    paused.remainingMs = armed_ ? deadlineMs_ - SteadyMs() : 0;
+    armed_ = false;
+    return paused;
+}
+
+void ScriptRuntime::resumeLimit(const Paused& paused) {
+    depth_ = paused.depth;
+    if (depth_ == 0) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        armed_ = true;
+        deadlineMs_ = SteadyMs() + std::max<int64_t>(paused.remainingMs, 0);
+    }
+    wake_.notify_all();
 }
 
 void ScriptRuntime::enterCall(int limitMs) {

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace webengine {
+
+class PageScript;
 
 class ScriptRuntime {
   public:
@@ -30,11 +33,20 @@ class ScriptRuntime {
     // Whether the current outermost call was stopped for running too long.
     bool stoppedForTime() const { return expired_.load(); }
 
-    // Pages count themselves: a page still alive when the thread ends (a view never destroyed)
-    // keeps the engine, since tearing it down would leave the page on freed memory.
-    void addPage() { ++pages_; }
-    void removePage() { --pages_; }
-    bool idle() const { return pages_ == 0; }
+    // Native code that script calls (the embedder's bound functions) does not count against the
+    // limit: the clock stops until the native call returns, and script it runs has a limit of
+    // its own.
+    struct Paused {
+        int depth;
+        int64_t remainingMs;
+    };
+    Paused pauseLimit();
+    void resumeLimit(const Paused& paused);
+
+    // Pages register themselves; a page still alive when the thread ends (a view never
+    // destroyed) is told to let go of the engine before the engine goes.
+    void addPage(PageScript* page) { pages_.push_back(page); }
+    void removePage(PageScript* page);
 
     ~ScriptRuntime();
 
@@ -46,7 +58,7 @@ class ScriptRuntime {
 
     JSContext* cx_ = nullptr;
     int depth_ = 0;
-    int pages_ = 0;
+    std::vector<PageScript*> pages_;
     std::atomic<bool> expired_{false};
 
     std::mutex lock_;
