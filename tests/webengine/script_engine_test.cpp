@@ -5,10 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "view_fixture.h"
 
 namespace {
+
+// An embedder's function that takes its time, as one waiting on the system would.
+jsValue SlowNative(jsExecState) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    return jsInt(1);
+}
 
 class ScriptEngineTest : public ViewTest {
   protected:
@@ -102,8 +109,35 @@ TEST_F(ScriptEngineTest, ARunawayScriptIsStoppedAndThePageGoesOn) {
     EXPECT_EQ(Eval(L"clicks.join()"), L"next") << "the page's next handler runs";
     EXPECT_EQ(Eval(L"while (true) {}"), L"undefined") << "an endless runJS ends too";
     EXPECT_EQ(Eval(L"1 + 1"), L"2");
+    jsBindFunction("SlowNative", &SlowNative, 0);
+    OpenHtml("<body>slow</body>");
+    EXPECT_EQ(Eval(L"SlowNative(); 'went on'"), L"went on")
+        << "time spent in the embedder's function does not count against the limit";
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("longer than 2 s"), std::string::npos) << err;
+}
+
+TEST(ScriptEngineThreads, AViewOutlivingItsThreadLetsGoOfTheEngine) {
+    TempDir dir;
+    TempDir::Write(dir.File("page.html"), "<body><p id=p>text</p></body>");
+    std::string path = dir.File("page.html");
+    std::wstring page(path.begin(), path.end());
+    wvWebView* view = nullptr;
+    std::wstring seen;
+    std::thread([&] {
+        wvInit();
+        view = wvCreateWebView();
+        view->resize(100, 100);
+        view->loadFile(page.c_str());
+        view->tick();
+        seen = jsToStringW(view->globalExec(),
+                           view->runJS(L"window.keep = document.getElementById('p'); keep.id"));
+    }).join();
+    EXPECT_EQ(seen, L"p");
+    // The thread, and with it its engine, has ended; the view goes without touching either.
+    EXPECT_EQ(std::wstring(jsToStringW(view->globalExec(), view->runJS(L"1 + 1"))), L"");
+    wvDestroyWebView(view);
+    wvShutdown();
 }
 
 TEST_F(ScriptEngineTest, LocalStorageIsKeptPerPageFileAcrossViews) {
