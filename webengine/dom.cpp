@@ -148,7 +148,7 @@ bool Node::checkInsert(const Ptr& child, std::string* error) const {
     if (!child) return fail("the node to insert is null");
     if (child->doc_ != doc_) return fail("the node belongs to another document");
     if (child->type_ == NodeType::Document) return fail("a document cannot be a child");
-    if (type_ != NodeType::Element && type_ != NodeType::Document)
+    if (type_ != NodeType::Element && type_ != NodeType::Document && type_ != NodeType::Fragment)
         return fail("this node cannot have children");
     if (child->contains(this)) return fail("the new child contains the parent");
     if (depth() + SubtreeHeight(child.get()) > Document::kMaxDepth)
@@ -160,7 +160,29 @@ bool Node::appendChild(const Ptr& child, std::string* error) {
     return insertBefore(child, nullptr, error);
 }
 
+bool Node::insertChildrenOf(const Ptr& fragment, Node* reference, std::string* error) {
+    if (fragment.get() == this || fragment->contains(this)) {
+        if (error != nullptr) *error = "the new child contains the parent";
+        return false;
+    }
+    std::vector<Ptr> kids = fragment->children_;
+    for (const Ptr& kid : kids) {
+        if (!checkInsert(kid, error)) return false;
+    }
+    for (const Ptr& kid : kids) {
+        if (!insertBefore(kid, reference, error)) return false;
+    }
+    return true;
+}
+
 bool Node::insertBefore(const Ptr& child, Node* reference, std::string* error) {
+    if (child && child->type_ == NodeType::Fragment && child->doc_ == doc_) {
+        if (reference != nullptr && reference->parent_ != this) {
+            if (error != nullptr) *error = "the reference node is not a child of this node";
+            return false;
+        }
+        return insertChildrenOf(child, reference, error);
+    }
     if (!checkInsert(child, error)) return false;
     if (reference != nullptr && reference->parent_ != this) {
         if (error != nullptr) *error = "the reference node is not a child of this node";
@@ -289,6 +311,10 @@ Node::Ptr Document::CreateText(std::string_view text) {
 
 Node::Ptr Document::CreateComment(std::string_view text) {
     return make(NodeType::Comment, text);
+}
+
+Node::Ptr Document::CreateFragment() {
+    return make(NodeType::Fragment, "");
 }
 
 Node* Document::documentElement() const {

@@ -11,7 +11,7 @@
 
 namespace webengine {
 
-enum class NodeType : int { Element = 1, Text = 3, Comment = 8, Document = 9 };
+enum class NodeType : int { Element = 1, Text = 3, Comment = 8, Document = 9, Fragment = 11 };
 
 class Document;
 
@@ -63,7 +63,8 @@ class Node : public std::enable_shared_from_this<Node> {
     std::vector<Node*> elementChildren() const;
 
     // Both return false and fill error when the change would break the tree (a node into its own
-    // subtree, a tree too deep, a node of another document, a document node as a child).
+    // subtree, a tree too deep, a node of another document, a document node as a child). A
+    // fragment inserted gives its children, in order, and is left empty.
     bool appendChild(const Ptr& child, std::string* error);
     bool insertBefore(const Ptr& child, Node* reference, std::string* error);
     Ptr removeChild(Node* child);
@@ -82,6 +83,7 @@ class Node : public std::enable_shared_from_this<Node> {
   private:
     friend class Document;
     bool checkInsert(const Ptr& child, std::string* error) const;
+    bool insertChildrenOf(const Ptr& fragment, Node* reference, std::string* error);
 
     Document* doc_;
     NodeType type_;
@@ -113,6 +115,8 @@ class Document {
     Node::Ptr CreateElement(std::string_view tag);
     Node::Ptr CreateText(std::string_view text);
     Node::Ptr CreateComment(std::string_view text);
+    // A fragment: a parent for nodes that are not in the tree yet.
+    Node::Ptr CreateFragment();
 
     Node* getElementById(std::string_view id) const;
     std::string title() const;

@@ -1,9 +1,9 @@
 // The engine's entry points and the conversions of script values for native code.
-#include <duktape.h>
-
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "webengine/js_value.h"
 #include "webengine/script_host.h"
@@ -11,7 +11,6 @@
 #include "webengine/web_engine.h"
 #include "webengine/web_view.h"
 
-using webengine::ScriptHost;
 namespace jsv = webengine::jsv;
 
 namespace {
@@ -19,12 +18,17 @@ namespace {
 std::atomic<int> g_initialised{0};
 
 bool Usable(jsExecState es) {
-    return es != nullptr && es->host != nullptr && es->ctx != nullptr;
+    return es != nullptr && es->host != nullptr;
 }
 
-duk_ret_t ToNumberSafely(duk_context* ctx, void*) {
-    duk_to_number(ctx, -1);
-    return 1;
+// Text handed out by jsToStringW: each stays valid until 16 more have been handed out.
+const wchar_t* KeepText(std::wstring text) {
+    thread_local std::array<std::wstring, 16> texts;
+    thread_local size_t next = 0;
+    std::wstring& slot = texts[next];
+    next = (next + 1) % texts.size();
+    slot = std::move(text);
+    return slot.c_str();
 }
 
 // The value as a double by script conversion; strings and objects go through the engine.
@@ -44,14 +48,7 @@ double NumberOf(jsExecState es, jsValue v) {
             break;
     }
     if (!Usable(es)) return std::nan("");
-    duk_context* ctx = es->ctx;
-    es->host->pushValue(ctx, v);
-    double d = std::nan("");
-    if (duk_safe_call(ctx, &ToNumberSafely, nullptr, 1, 1) == DUK_EXEC_SUCCESS) {
-        d = duk_get_number(ctx, -1);
-    }
-    duk_pop(ctx);
-    return d;
+    return es->host->toNumber(v);
 }
 
 }  // namespace
@@ -82,7 +79,7 @@ void jsBindFunction(const char* name, jsNativeFunction fn, unsigned int argCount
 
 jsValue jsArg(jsExecState es, int index) {
     if (!Usable(es) || index < 0 || index >= es->argc) return jsv::Make(jsv::Undefined);
-    return es->host->keepValue(index);
+    return es->host->argument(es, index);
 }
 
 int jsArgCount(jsExecState es) {
@@ -109,11 +106,7 @@ bool jsToBoolean(jsExecState es, jsValue v) {
         case jsv::Int:
             return jsv::IntOf(v) != 0;
         case jsv::Slot: {
-            if (!Usable(es)) return false;
-            es->host->pushValue(es->ctx, v);
-            bool b = duk_to_boolean(es->ctx, -1);
-            duk_pop(es->ctx);
-            return b;
+            return Usable(es) && es->host->toBoolean(v);
         }
         default:
             return false;
@@ -130,11 +123,7 @@ const wchar_t* jsToStringW(jsExecState es, jsValue v) {
         if (jsv::IsTagged(v) && jsv::KindOf(v) == jsv::Undefined) return L"undefined";
         return kEmpty;
     }
-    duk_context* ctx = es->ctx;
-    es->host->pushValue(ctx, v);
-    std::string text = webengine::ScriptString(ctx, -1);
-    duk_pop(ctx);
-    return es->host->keepText(webengine::Utf8ToWide(text));
+    return KeepText(webengine::Utf8ToWide(es->host->toText(v)));
 }
 
 jsValue jsTrue() {
@@ -163,11 +152,7 @@ jsValue jsDouble(double d) {
 
 jsValue jsStringW(jsExecState es, const wchar_t* text) {
     if (!Usable(es)) return jsv::Make(jsv::Undefined);
-    std::string utf8 = webengine::WideToUtf8(text != nullptr ? text : L"");
-    duk_push_lstring(es->ctx, utf8.data(), utf8.size());
-    jsValue v = es->host->keepValue(-1);
-    duk_pop(es->ctx);
-    return v;
+    return es->host->makeString(webengine::WideToUtf8(text != nullptr ? text : L""));
 }
 
 bool jsIsNumber(jsValue v) {

@@ -134,6 +134,7 @@ void SerializeNode(const Node& node, std::string& out, const SerializeOptions& o
             out += "-->";
             return;
         case NodeType::Document:
+        case NodeType::Fragment:
             SerializeChildren(node, out, opts);
             return;
         case NodeType::Element:

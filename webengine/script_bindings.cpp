@@ -1,5 +1,9 @@
 // Native functions the embedder binds (jsBindFunction): shared by every view, installed on each
 // page's global object.
+#include <js/CallArgs.h>
+#include <jsapi.h>
+#include <jsfriendapi.h>
+
 #include <mutex>
 
 #include "webengine/engine_log.h"
@@ -11,27 +15,34 @@ namespace webengine {
 
 namespace {
 
+// The function's own slot: the embedder's function it calls.
+constexpr size_t kFunctionSlot = 0;
+
 // A bound native function: the embedder's function runs at once with this call's arguments.
-duk_ret_t CallBinding(duk_context* ctx) {
-    ScriptHost* host = ScriptHost::fromContext(ctx);
-    duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, kNativeFn);
-    auto fn =
-        reinterpret_cast<jsNativeFunction>(reinterpret_cast<uintptr_t>(duk_get_pointer(ctx, -1)));
-    duk_pop_2(ctx);
-    if (fn == nullptr) return 0;
+bool CallBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    PageScript* host = PageScript::Current(cx);
+    // The callee shares its place with the result: read it first.
+    const JS::Value& slot = js::GetFunctionNativeReserved(&args.callee(), kFunctionSlot);
+    auto fn = reinterpret_cast<jsNativeFunction>(reinterpret_cast<uintptr_t>(slot.toPrivate()));
+    args.rval().setUndefined();
+    if (host == nullptr || fn == nullptr) return true;
     jsExecStateRecord state;
     state.host = host;
-    state.ctx = ctx;
-    state.argc = duk_get_top(ctx);
+    state.call = &args;
+    state.argc = static_cast<int>(args.length());
     jsValue result = jsv::Make(jsv::Undefined);
+    ScriptRuntime* runtime = host->runtime();
+    ScriptRuntime::Paused paused = runtime->pauseLimit();
     try {
         result = fn(&state);
     } catch (...) {
         EngineLog("native function failed with an exception");
     }
-    host->pushValue(ctx, result);
-    return 1;
+    runtime->resumeLimit(paused);
+    // The embedder may have destroyed or replaced the page: the value then reads as undefined.
+    if (PageScript::Current(cx) == host) host->readValue(result, args.rval());
+    return true;
 }
 
 std::mutex& BindingsLock() {
@@ -63,22 +74,22 @@ std::vector<NativeBinding> RegisteredBindings() {
     return Bindings();
 }
 
-void ScriptHost::installBindings(const std::vector<NativeBinding>& bindings) {
-    if (ctx_ == nullptr) return;
-    duk_push_global_object(ctx_);
+void PageScript::installBindings(const std::vector<NativeBinding>& bindings) {
+    if (!ok()) return;
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedObject global(cx_, global_);
     for (const NativeBinding& b : bindings) {
-        duk_push_c_function(ctx_, &CallBinding, DUK_VARARGS);
-        duk_push_pointer(ctx_, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(b.fn)));
-        duk_put_prop_string(ctx_, -2, kNativeFn);
-        duk_push_string(ctx_, "length");
-        duk_push_uint(ctx_, b.argCount);
-        duk_def_prop(ctx_, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-        duk_push_string(ctx_, "name");
-        PushScriptString(ctx_, b.name);
-        duk_def_prop(ctx_, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
-        duk_put_prop_lstring(ctx_, -2, b.name.data(), b.name.size());
+        JS::RootedObject fn(cx_, JS_GetFunctionObject(js::DefineFunctionWithReserved(
+                                     cx_, global, b.name.c_str(), &CallBinding, b.argCount, 0)));
+        if (fn == nullptr) {
+            JS_ClearPendingException(cx_);
+            EngineLog("cannot bind the function " + b.name);
+            continue;
+        }
+        js::SetFunctionNativeReserved(
+            fn, kFunctionSlot,
+            JS::PrivateValue(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(b.fn))));
     }
-    duk_pop(ctx_);
 }
 
 }  // namespace webengine

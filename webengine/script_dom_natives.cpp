@@ -1,16 +1,17 @@
 // The natives behind the page's document model: the prelude (script) builds document, elements,
-// events and timers on these calls into the tree and the view.
+// events, timers and storage on these calls into the tree and the view.
+#include <js/Array.h>
+#include <js/CallAndConstruct.h>
+#include <js/Conversions.h>
+#include <js/Object.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
+#include <string>
 
 #include "webengine/engine_log.h"
 #include "webengine/html_parser.h"
-#include "webengine/script_host.h"
 #include "webengine/script_host_internal.h"
 #include "webengine/selector.h"
 #include "webengine/text_util.h"
@@ -21,233 +22,311 @@ namespace {
 
 constexpr int kMaxDelay = 0x7FFFFFFF;
 
-// Natives. Each does its C++ work in a helper that cannot throw a script error and reports
-// failures through a small buffer; the error is raised only once no C++ object is left alive,
-// because a script error unwinds with longjmp.
-using Impl = duk_ret_t (*)(duk_context* ctx, ScriptHost& host, char* error);
+// One call of a native: its arguments, its result, and an error to raise. Natives never let a
+// C++ exception reach the engine; a failure is an error of the kind the native names.
+struct Call {
+    JSContext* cx;
+    JS::CallArgs& args;
+    PageScript& host;
+    std::string error;
 
-template <Impl impl, int errorType>
-duk_ret_t Native(duk_context* ctx) {
-    char error[192] = {0};
-    duk_ret_t result = 0;
-    ScriptHost* host = ScriptHost::fromContext(ctx);
+    Node* node(unsigned index) {
+        Node* n = PageScript::NodeOf(args.get(index));
+        if (n == nullptr && error.empty()) {
+            error = "argument " + std::to_string(index + 1) + " is not a node";
+        }
+        return n;
+    }
+    Node* nodeOrNull(unsigned index) { return PageScript::NodeOf(args.get(index)); }
+    std::string text(unsigned index) { return ScriptString(cx, args.get(index)); }
+    bool flag(unsigned index) { return JS::ToBoolean(args.get(index)); }
+    double number(unsigned index, double fallback) {
+        double d = fallback;
+        if (args.get(index).isUndefined()) return fallback;
+        if (!JS::ToNumber(cx, args.get(index), &d)) {
+            JS_ClearPendingException(cx);
+            return fallback;
+        }
+        return d;
+    }
+    int integer(unsigned index) {
+        int32_t i = 0;
+        if (!JS::ToInt32(cx, args.get(index), &i)) {
+            JS_ClearPendingException(cx);
+            return 0;
+        }
+        return i;
+    }
+    bool returnNode(Node* n) { return host.wrapNode(n, args.rval()); }
+    bool returnText(const std::string& t) {
+        JSString* s = NewScriptString(cx, t);
+        if (s == nullptr) return false;
+        args.rval().setString(s);
+        return true;
+    }
+    bool returnBool(bool b) {
+        args.rval().setBoolean(b);
+        return true;
+    }
+    bool returnNumber(double d) {
+        args.rval().setNumber(d);
+        return true;
+    }
+    bool returnNodes(const std::vector<Node*>& nodes) {
+        JS::RootedObject list(cx, JS::NewArrayObject(cx, nodes.size()));
+        if (list == nullptr) return false;
+        JS::RootedValue item(cx);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!host.wrapNode(nodes[i], &item) ||
+                !JS_SetElement(cx, list, static_cast<uint32_t>(i), item))
+                return false;
+        }
+        args.rval().setObject(*list);
+        return true;
+    }
+    bool returnInts(std::initializer_list<int> values) {
+        JS::RootedObject list(cx, JS::NewArrayObject(cx, values.size()));
+        if (list == nullptr) return false;
+        uint32_t i = 0;
+        for (int v : values) {
+            if (!JS_SetElement(cx, list, i++, v)) return false;
+        }
+        args.rval().setObject(*list);
+        return true;
+    }
+    bool returnStrings(const std::vector<std::string>& texts) {
+        JS::RootedObject list(cx, JS::NewArrayObject(cx, texts.size()));
+        if (list == nullptr) return false;
+        JS::RootedValue item(cx);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            JSString* s = NewScriptString(cx, texts[i]);
+            if (s == nullptr) return false;
+            item.setString(s);
+            if (!JS_SetElement(cx, list, static_cast<uint32_t>(i), item)) return false;
+        }
+        args.rval().setObject(*list);
+        return true;
+    }
+    // Sets the error and gives false, for "return c.fail(...)".
+    bool fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+};
+
+// Raises an error of the global constructor's kind (TypeError, SyntaxError, ...) with the text.
+void Raise(JSContext* cx, const char* kind, const std::string& text) {
+    JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
+    JS::RootedValue ctor(cx);
+    JSString* message = NewScriptString(cx, text);
+    if (global == nullptr || message == nullptr || !JS_GetProperty(cx, global, kind, &ctor)) return;
+    JS::RootedValueArray<1> args(cx);
+    args[0].setString(message);
+    JS::RootedObject error(cx);
+    if (!JS::Construct(cx, ctor, args, &error)) return;
+    JS::RootedValue value(cx, JS::ObjectValue(*error));
+    JS_SetPendingException(cx, value);
+}
+
+using Impl = bool (*)(Call& c);
+
+template <Impl impl, const char* kind>
+bool Native(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    PageScript* host = PageScript::Current(cx);
+    if (host == nullptr) {
+        JS_ReportErrorASCII(cx, "the page is gone");
+        return false;
+    }
+    Call c{cx, args, *host, {}};
+    bool done = false;
     try {
-        result = impl(ctx, *host, error);
+        done = impl(c);
     } catch (...) {
-        std::snprintf(error, sizeof error, "out of memory");
+        c.error = "out of memory";
     }
-    if (error[0] != '\0') return duk_error(ctx, errorType, "%s", error);
-    return result;
+    if (done && c.error.empty()) return true;
+    if (JS_IsExceptionPending(cx)) return false;
+    Raise(cx, kind, c.error.empty() ? std::string("out of memory") : c.error);
+    return false;
 }
 
-Node* NodeOrFail(duk_context* ctx, duk_idx_t index, char* error) {
-    Node* node = ScriptHost::nodeAt(ctx, index);
-    if (node == nullptr) std::snprintf(error, 192, "argument %d is not a node", index + 1);
-    return node;
-}
+constexpr char kTypeError[] = "TypeError";
+constexpr char kSyntaxError[] = "SyntaxError";
 
-#define NODE_ARG(var, index)                     \
-    Node* var = NodeOrFail(ctx, (index), error); \
-    if (var == nullptr) return 0
+#define NODE_ARG(var, index)   \
+    Node* var = c.node(index); \
+    if (var == nullptr) return false
 
-duk_ret_t SetPrototypes(duk_context* ctx, ScriptHost&, char*) {
-    duk_push_global_stash(ctx);
-    duk_push_array(ctx);
-    for (duk_idx_t i = 0; i < 4; ++i) {
-        duk_dup(ctx, i);
-        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+bool SetPrototypes(Call& c) {
+    std::array<JSObject*, 5> protos{};
+    for (unsigned i = 0; i < protos.size(); ++i) {
+        if (!c.args.get(i).isObject()) return c.fail("a prototype is not an object");
+        protos[i] = &c.args[i].toObject();
     }
-    duk_put_prop_string(ctx, -2, kStashProtos);
-    duk_pop(ctx);
-    return 0;
+    c.host.setPrototypes(protos);
+    return true;
 }
 
-duk_ret_t TypeOf(duk_context* ctx, ScriptHost&, char* error) {
+bool TypeOf(Call& c) {
     NODE_ARG(n, 0);
-    duk_push_int(ctx, static_cast<int>(n->type()));
-    return 1;
+    return c.returnNumber(static_cast<int>(n->type()));
 }
 
-duk_ret_t TagOf(duk_context* ctx, ScriptHost&, char* error) {
+bool TagOf(Call& c) {
     NODE_ARG(n, 0);
-    PushScriptString(ctx, n->tag());
-    return 1;
+    return c.returnText(n->tag());
 }
 
-duk_ret_t IdOf(duk_context* ctx, ScriptHost&, char* error) {
+bool IdOf(Call& c) {
     NODE_ARG(n, 0);
-    duk_push_number(ctx, static_cast<double>(n->id()));
-    return 1;
+    return c.returnNumber(static_cast<double>(n->id()));
 }
 
-duk_ret_t ParentOf(duk_context* ctx, ScriptHost& host, char* error) {
+bool ParentOf(Call& c) {
     NODE_ARG(n, 0);
-    host.pushNode(ctx, n->parent());
-    return 1;
+    return c.returnNode(n->parent());
 }
 
 std::vector<Node*> Kids(Node* n, bool elementsOnly) {
     if (elementsOnly) return n->elementChildren();
     std::vector<Node*> out;
-    for (const auto& c : n->children()) out.push_back(c.get());
+    for (const auto& child : n->children()) out.push_back(child.get());
     return out;
 }
 
-duk_ret_t ChildOf(duk_context* ctx, ScriptHost& host, char* error) {
+bool ChildOf(Call& c) {
     NODE_ARG(n, 0);
-    int index = duk_get_int(ctx, 1);
-    std::vector<Node*> kids = Kids(n, duk_get_boolean(ctx, 2));
+    int index = c.integer(1);
+    std::vector<Node*> kids = Kids(n, c.flag(2));
     if (index < 0) index += static_cast<int>(kids.size());
-    host.pushNode(ctx, index >= 0 && index < static_cast<int>(kids.size()) ? kids[index] : nullptr);
-    return 1;
+    return c.returnNode(index >= 0 && index < static_cast<int>(kids.size()) ? kids[index]
+                                                                            : nullptr);
 }
 
-duk_ret_t ChildrenOf(duk_context* ctx, ScriptHost& host, char* error) {
+bool ChildrenOf(Call& c) {
     NODE_ARG(n, 0);
-    std::vector<Node*> kids = Kids(n, duk_get_boolean(ctx, 1));
-    duk_push_array(ctx);
-    for (size_t i = 0; i < kids.size(); ++i) {
-        host.pushNode(ctx, kids[i]);
-        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-    }
-    return 1;
+    return c.returnNodes(Kids(n, c.flag(1)));
 }
 
-duk_ret_t SiblingOf(duk_context* ctx, ScriptHost& host, char* error) {
+bool SiblingOf(Call& c) {
     NODE_ARG(n, 0);
-    int dir = duk_get_int(ctx, 1);
-    bool elementsOnly = duk_get_boolean(ctx, 2);
+    int dir = c.integer(1);
+    bool elementsOnly = c.flag(2);
     Node* s = n;
     do {
         s = dir > 0 ? s->nextSibling() : s->previousSibling();
     } while (s != nullptr && elementsOnly && !s->isElement());
-    host.pushNode(ctx, s);
-    return 1;
+    return c.returnNode(s);
 }
 
-duk_ret_t GetAttr(duk_context* ctx, ScriptHost&, char* error) {
+bool GetAttr(Call& c) {
     NODE_ARG(n, 0);
-    const std::string* value = n->attribute(ScriptString(ctx, 1));
+    const std::string* value = n->attribute(c.text(1));
     if (value == nullptr) {
-        duk_push_null(ctx);
-    } else {
-        PushScriptString(ctx, *value);
+        c.args.rval().setNull();
+        return true;
     }
-    return 1;
+    return c.returnText(*value);
 }
 
 bool ValidAttributeName(const std::string& name) {
     if (name.empty() || name.size() > 256) return false;
-    for (char c : name) {
-        if (IsAsciiSpace(c) || c == '"' || c == '\'' || c == '>' || c == '/' || c == '=' ||
-            c == '<' || static_cast<unsigned char>(c) < 0x20)
+    for (char ch : name) {
+        if (IsAsciiSpace(ch) || ch == '"' || ch == '\'' || ch == '>' || ch == '/' || ch == '=' ||
+            ch == '<' || static_cast<unsigned char>(ch) < 0x20)
             return false;
     }
     return name != kNodeIdAttribute;
 }
 
-duk_ret_t SetAttr(duk_context* ctx, ScriptHost&, char* error) {
+bool SetAttr(Call& c) {
     NODE_ARG(n, 0);
-    std::string name = ScriptString(ctx, 1);
-    if (!n->isElement()) return 0;
+    std::string name = c.text(1);
+    if (!n->isElement()) return true;
     if (!ValidAttributeName(name)) {
-        std::snprintf(error, 192, "'%.64s' is not a valid attribute name", name.c_str());
-        return 0;
+        return c.fail("'" + name.substr(0, 64) + "' is not a valid attribute name");
     }
-    n->setAttribute(name, ScriptString(ctx, 2));
-    return 0;
+    n->setAttribute(name, c.text(2));
+    return true;
 }
 
-duk_ret_t RemoveAttr(duk_context* ctx, ScriptHost&, char* error) {
+bool RemoveAttr(Call& c) {
     NODE_ARG(n, 0);
-    n->removeAttribute(ScriptString(ctx, 1));
-    return 0;
+    n->removeAttribute(c.text(1));
+    return true;
 }
 
-duk_ret_t HasAttr(duk_context* ctx, ScriptHost&, char* error) {
+bool HasAttr(Call& c) {
     NODE_ARG(n, 0);
-    duk_push_boolean(ctx, n->hasAttribute(ScriptString(ctx, 1)));
-    return 1;
+    return c.returnBool(n->hasAttribute(c.text(1)));
 }
 
-duk_ret_t AttrNames(duk_context* ctx, ScriptHost&, char* error) {
+bool AttrNames(Call& c) {
     NODE_ARG(n, 0);
-    duk_push_array(ctx);
-    duk_uarridx_t i = 0;
-    for (const auto& a : n->attributes()) {
-        PushScriptString(ctx, a.name);
-        duk_put_prop_index(ctx, -2, i++);
-    }
-    return 1;
+    std::vector<std::string> names;
+    for (const auto& a : n->attributes()) names.push_back(a.name);
+    return c.returnStrings(names);
 }
 
-duk_ret_t TextOf(duk_context* ctx, ScriptHost&, char* error) {
+bool TextOf(Call& c) {
     NODE_ARG(n, 0);
-    PushScriptString(ctx, n->textContent());
-    return 1;
+    return c.returnText(n->textContent());
 }
 
-duk_ret_t SetText(duk_context* ctx, ScriptHost&, char* error) {
+bool SetText(Call& c) {
     NODE_ARG(n, 0);
-    n->setTextContent(ScriptString(ctx, 1));
-    return 0;
+    n->setTextContent(c.text(1));
+    return true;
 }
 
-duk_ret_t InnerHtmlOf(duk_context* ctx, ScriptHost&, char* error) {
+bool InnerHtmlOf(Call& c) {
     NODE_ARG(n, 0);
-    PushScriptString(ctx, InnerHtml(*n));
-    return 1;
+    return c.returnText(InnerHtml(*n));
 }
 
-duk_ret_t OuterHtmlOf(duk_context* ctx, ScriptHost&, char* error) {
+bool OuterHtmlOf(Call& c) {
     NODE_ARG(n, 0);
-    PushScriptString(ctx, OuterHtml(*n));
-    return 1;
+    return c.returnText(OuterHtml(*n));
 }
 
-duk_ret_t SetInnerHtml(duk_context* ctx, ScriptHost& host, char* error) {
+bool SetInnerHtml(Call& c) {
     NODE_ARG(n, 0);
-    if (!n->isElement()) return 0;
-    std::string html = ScriptString(ctx, 1);
-    std::vector<Node::Ptr> nodes = ParseFragment(host.document(), html, n->tag());
+    if (!n->isElement()) return true;
+    std::vector<Node::Ptr> nodes = ParseFragment(c.host.document(), c.text(1), n->tag());
     n->removeAllChildren();
     for (const auto& child : nodes) n->appendChild(child, nullptr);
-    return 0;
+    return true;
 }
 
-duk_ret_t Insert(duk_context* ctx, ScriptHost&, char* error) {
+bool Insert(Call& c) {
     NODE_ARG(parent, 0);
     NODE_ARG(child, 1);
-    Node* ref = duk_is_null_or_undefined(ctx, 2) ? nullptr : ScriptHost::nodeAt(ctx, 2);
+    Node* ref = c.nodeOrNull(2);
     std::string why;
     if (!parent->insertBefore(child->ptr(), ref, &why)) {
-        std::snprintf(error, 192, "cannot insert the node: %s", why.c_str());
+        return c.fail("cannot insert the node: " + why);
     }
-    return 0;
+    return true;
 }
 
-duk_ret_t Remove(duk_context* ctx, ScriptHost&, char* error) {
+bool Remove(Call& c) {
     NODE_ARG(parent, 0);
     NODE_ARG(child, 1);
-    if (child->parent() != parent) {
-        std::snprintf(error, 192, "the node to remove is not a child of this node");
-        return 0;
-    }
+    if (child->parent() != parent) return c.fail("the node to remove is not a child of this node");
     parent->removeChild(child);
-    return 0;
+    return true;
 }
 
-duk_ret_t Contains(duk_context* ctx, ScriptHost&, char* error) {
+bool Contains(Call& c) {
     NODE_ARG(a, 0);
-    Node* b = ScriptHost::nodeAt(ctx, 1);
-    duk_push_boolean(ctx, b != nullptr && a->contains(b));
-    return 1;
+    Node* b = c.nodeOrNull(1);
+    return c.returnBool(b != nullptr && a->contains(b));
 }
 
-duk_ret_t Connected(duk_context* ctx, ScriptHost&, char* error) {
+bool Connected(Call& c) {
     NODE_ARG(n, 0);
-    duk_push_boolean(ctx, n->isConnected());
-    return 1;
+    return c.returnBool(n->isConnected());
 }
 
 Node::Ptr CloneTree(Document& doc, const Node& source, bool deep, int depth) {
@@ -265,86 +344,59 @@ Node::Ptr CloneTree(Document& doc, const Node& source, bool deep, int depth) {
         case NodeType::Comment:
             copy = doc.CreateComment(source.data());
             break;
+        case NodeType::Fragment:
+            copy = doc.CreateFragment();
+            break;
         case NodeType::Document:
             return nullptr;
     }
     if (copy && deep && depth < Document::kMaxDepth) {
         for (const auto& child : source.children()) {
-            Node::Ptr c = CloneTree(doc, *child, true, depth + 1);
-            if (c) copy->appendChild(c, nullptr);
+            Node::Ptr kid = CloneTree(doc, *child, true, depth + 1);
+            if (kid) copy->appendChild(kid, nullptr);
         }
     }
     return copy;
 }
 
-duk_ret_t Clone(duk_context* ctx, ScriptHost& host, char* error) {
+bool Clone(Call& c) {
     NODE_ARG(n, 0);
-    Node::Ptr copy = CloneTree(host.document(), *n, duk_get_boolean(ctx, 1), 0);
-    if (!copy) {
-        std::snprintf(error, 192, "this node cannot be cloned");
-        return 0;
-    }
-    host.pushNode(ctx, copy.get());
-    return 1;
+    Node::Ptr copy = CloneTree(c.host.document(), *n, c.flag(1), 0);
+    if (!copy) return c.fail("this node cannot be cloned");
+    return c.returnNode(copy.get());
 }
 
-duk_ret_t Query(duk_context* ctx, ScriptHost& host, char* error) {
+bool Query(Call& c) {
     NODE_ARG(n, 0);
-    std::string text = ScriptString(ctx, 1);
-    bool all = duk_get_boolean(ctx, 2);
+    std::string text = c.text(1);
     auto selector = SelectorList::Parse(text);
-    if (!selector) {
-        std::snprintf(error, 192, "'%.100s' is not a valid selector", text.c_str());
-        return 0;
-    }
-    if (!all) {
-        host.pushNode(ctx, selector->QueryFirst(*n));
-        return 1;
-    }
-    std::vector<Node*> found = selector->QueryAll(*n);
-    duk_push_array(ctx);
-    for (size_t i = 0; i < found.size(); ++i) {
-        host.pushNode(ctx, found[i]);
-        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-    }
-    return 1;
+    if (!selector) return c.fail("'" + text.substr(0, 100) + "' is not a valid selector");
+    if (!c.flag(2)) return c.returnNode(selector->QueryFirst(*n));
+    return c.returnNodes(selector->QueryAll(*n));
 }
 
-duk_ret_t Matches(duk_context* ctx, ScriptHost&, char* error) {
+bool Matches(Call& c) {
     NODE_ARG(n, 0);
-    std::string text = ScriptString(ctx, 1);
+    std::string text = c.text(1);
     auto selector = SelectorList::Parse(text);
-    if (!selector) {
-        std::snprintf(error, 192, "'%.100s' is not a valid selector", text.c_str());
-        return 0;
-    }
-    duk_push_boolean(ctx, selector->Matches(*n));
-    return 1;
+    if (!selector) return c.fail("'" + text.substr(0, 100) + "' is not a valid selector");
+    return c.returnBool(selector->Matches(*n));
 }
 
-void PushNodeList(duk_context* ctx, ScriptHost& host, const std::vector<Node*>& nodes) {
-    duk_push_array(ctx);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        host.pushNode(ctx, nodes[i]);
-        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-    }
-}
-
-duk_ret_t ByTag(duk_context* ctx, ScriptHost& host, char* error) {
+bool ByTag(Call& c) {
     NODE_ARG(n, 0);
-    std::string tag = AsciiLower(ScriptString(ctx, 1));
+    std::string tag = AsciiLower(c.text(1));
     std::vector<Node*> found;
     ForEachInTree(n, [&](Node* x) {
         if (x != n && x->isElement() && (tag == "*" || x->tag() == tag)) found.push_back(x);
         return true;
     });
-    PushNodeList(ctx, host, found);
-    return 1;
+    return c.returnNodes(found);
 }
 
-duk_ret_t ByClass(duk_context* ctx, ScriptHost& host, char* error) {
+bool ByClass(Call& c) {
     NODE_ARG(n, 0);
-    std::string names = ScriptString(ctx, 1);
+    std::string names = c.text(1);
     std::vector<std::string> wanted;
     size_t pos = 0;
     while (pos < names.size()) {
@@ -364,209 +416,202 @@ duk_ret_t ByClass(duk_context* ctx, ScriptHost& host, char* error) {
             return true;
         });
     }
-    PushNodeList(ctx, host, found);
-    return 1;
+    return c.returnNodes(found);
 }
 
-duk_ret_t CreateElement(duk_context* ctx, ScriptHost& host, char* error) {
-    std::string tag = ScriptString(ctx, 0);
+bool Made(Call& c, const Node::Ptr& node) {
+    if (!node) return c.fail("too many nodes");
+    return c.returnNode(node.get());
+}
+
+bool CreateElement(Call& c) {
+    std::string tag = c.text(0);
     bool valid = !tag.empty() && tag.size() <= 64;
-    for (char c : tag) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '_' || c == ':' || c == '.';
-        valid = valid && ok;
+    for (char ch : tag) {
+        bool fine = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                    (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' || ch == ':' || ch == '.';
+        valid = valid && fine;
     }
-    if (!valid) {
-        std::snprintf(error, 192, "'%.64s' is not a valid tag name", tag.c_str());
-        return 0;
-    }
-    Node::Ptr node = host.document().CreateElement(tag);
-    if (!node) {
-        std::snprintf(error, 192, "too many nodes");
-        return 0;
-    }
-    host.pushNode(ctx, node.get());
-    return 1;
+    if (!valid) return c.fail("'" + tag.substr(0, 64) + "' is not a valid tag name");
+    return Made(c, c.host.document().CreateElement(tag));
 }
 
-duk_ret_t CreateText(duk_context* ctx, ScriptHost& host, char* error) {
-    Node::Ptr node = host.document().CreateText(ScriptString(ctx, 0));
-    if (!node) {
-        std::snprintf(error, 192, "too many nodes");
-        return 0;
-    }
-    host.pushNode(ctx, node.get());
-    return 1;
+bool CreateText(Call& c) {
+    return Made(c, c.host.document().CreateText(c.text(0)));
 }
 
-duk_ret_t CreateComment(duk_context* ctx, ScriptHost& host, char* error) {
-    Node::Ptr node = host.document().CreateComment(ScriptString(ctx, 0));
-    if (!node) {
-        std::snprintf(error, 192, "too many nodes");
-        return 0;
-    }
-    host.pushNode(ctx, node.get());
-    return 1;
+bool CreateComment(Call& c) {
+    return Made(c, c.host.document().CreateComment(c.text(0)));
 }
 
-duk_ret_t DocumentNode(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.document().root());
-    return 1;
+bool CreateFragment(Call& c) {
+    return Made(c, c.host.document().CreateFragment());
 }
 
-duk_ret_t DocumentElement(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.document().documentElement());
-    return 1;
+bool DocumentNode(Call& c) {
+    return c.returnNode(c.host.document().root());
 }
 
-duk_ret_t Head(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.document().head());
-    return 1;
+bool DocumentElement(Call& c) {
+    return c.returnNode(c.host.document().documentElement());
 }
 
-duk_ret_t Body(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.document().body());
-    return 1;
+bool Head(Call& c) {
+    return c.returnNode(c.host.document().head());
 }
 
-duk_ret_t ById(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.document().getElementById(ScriptString(ctx, 0)));
-    return 1;
+bool Body(Call& c) {
+    return c.returnNode(c.host.document().body());
 }
 
-duk_ret_t Title(duk_context* ctx, ScriptHost& host, char*) {
-    PushScriptString(ctx, host.document().title());
-    return 1;
+bool ById(Call& c) {
+    return c.returnNode(c.host.document().getElementById(c.text(0)));
 }
 
-duk_ret_t SetTitle(duk_context* ctx, ScriptHost& host, char*) {
-    host.document().setTitle(ScriptString(ctx, 0));
-    return 0;
+bool Title(Call& c) {
+    return c.returnText(c.host.document().title());
 }
 
-duk_ret_t Rect(duk_context* ctx, ScriptHost& host, char* error) {
+bool SetTitle(Call& c) {
+    c.host.document().setTitle(c.text(0));
+    return true;
+}
+
+bool Rect(Call& c) {
     NODE_ARG(n, 0);
-    host.client().flushLayout();
+    c.host.client().flushLayout();
     Box box;
-    if (!n->isConnected() || !host.client().elementBox(n->id(), box)) {
-        duk_push_null(ctx);
-        return 1;
+    if (!n->isConnected() || !c.host.client().elementBox(n->id(), box)) {
+        c.args.rval().setNull();
+        return true;
     }
-    duk_push_array(ctx);
-    int values[4] = {box.x, box.y, box.w, box.h};
-    for (duk_uarridx_t i = 0; i < 4; ++i) {
-        duk_push_int(ctx, values[i]);
-        duk_put_prop_index(ctx, -2, i);
-    }
-    return 1;
+    return c.returnInts({box.x, box.y, box.w, box.h});
 }
 
-duk_ret_t Focus(duk_context* ctx, ScriptHost& host, char* error) {
+bool Focus(Call& c) {
     NODE_ARG(n, 0);
-    if (n->isConnected()) host.client().setFocusedNode(n);
-    return 0;
+    if (n->isConnected()) c.host.client().setFocusedNode(n);
+    return true;
 }
 
-duk_ret_t Blur(duk_context* ctx, ScriptHost& host, char* error) {
+bool Blur(Call& c) {
     NODE_ARG(n, 0);
-    if (host.client().focusedNode() == n) host.client().setFocusedNode(nullptr);
-    return 0;
+    if (c.host.client().focusedNode() == n) c.host.client().setFocusedNode(nullptr);
+    return true;
 }
 
-duk_ret_t ActiveElement(duk_context* ctx, ScriptHost& host, char*) {
-    host.pushNode(ctx, host.client().focusedNode());
-    return 1;
+bool ActiveElement(Call& c) {
+    return c.returnNode(c.host.client().focusedNode());
 }
 
-duk_ret_t HasFocus(duk_context* ctx, ScriptHost& host, char*) {
-    duk_push_boolean(ctx, host.client().viewHasFocus());
-    return 1;
+bool HasFocus(Call& c) {
+    return c.returnBool(c.host.client().viewHasFocus());
 }
 
-duk_ret_t SetTimer(duk_context* ctx, ScriptHost& host, char*) {
-    double delay = duk_get_number_default(ctx, 0, 0);
+bool SetTimer(Call& c) {
+    double delay = c.number(0, 0);
     int ms = 0;
-    if (std::isfinite(delay) && delay > 0)
+    if (std::isfinite(delay) && delay > 0) {
         ms = delay >= kMaxDelay ? kMaxDelay : static_cast<int>(delay);
-    duk_push_int(ctx, host.setTimer(ms, duk_get_boolean(ctx, 1)));
-    return 1;
+    }
+    return c.returnNumber(c.host.setTimer(ms, c.flag(1)));
 }
 
-duk_ret_t ClearTimer(duk_context* ctx, ScriptHost& host, char*) {
-    host.clearTimer(duk_get_int(ctx, 0));
-    return 0;
+bool ClearTimer(Call& c) {
+    c.host.clearTimer(c.integer(0));
+    return true;
 }
 
-duk_ret_t LogText(duk_context* ctx, ScriptHost&, char*) {
-    std::string level = ScriptString(ctx, 0);
-    std::string text = ScriptString(ctx, 1);
+bool LogText(Call& c) {
+    std::string level = c.text(0);
+    std::string text = c.text(1);
     if (text.size() > 4096) text.resize(4096);
     EngineLog("console." + level + ": " + text);
-    return 0;
+    return true;
 }
 
-duk_ret_t Report(duk_context* ctx, ScriptHost& host, char*) {
-    std::string where = duk_is_string(ctx, 1) ? ScriptString(ctx, 1) : std::string("script");
-    duk_dup(ctx, 0);
-    host.reportError(ctx, where.c_str());
-    return 0;
+bool Report(Call& c) {
+    std::string where = c.args.get(1).isString() ? c.text(1) : std::string("script");
+    c.host.reportError(c.args.get(0), where.c_str());
+    return true;
 }
 
-duk_ret_t Url(duk_context* ctx, ScriptHost& host, char*) {
-    PushScriptString(ctx, host.client().pageUrl());
-    return 1;
+bool Url(Call& c) {
+    return c.returnText(c.host.client().pageUrl());
 }
 
-duk_ret_t Navigate(duk_context* ctx, ScriptHost& host, char*) {
-    host.client().navigate(ScriptString(ctx, 0));
-    return 0;
+bool Navigate(Call& c) {
+    c.host.client().navigate(c.text(0));
+    return true;
 }
 
-void PushPair(duk_context* ctx, int a, int b) {
-    duk_push_array(ctx);
-    duk_push_int(ctx, a);
-    duk_put_prop_index(ctx, -2, 0);
-    duk_push_int(ctx, b);
-    duk_put_prop_index(ctx, -2, 1);
-}
-
-duk_ret_t ViewSize(duk_context* ctx, ScriptHost& host, char*) {
+bool ViewSize(Call& c) {
     int w = 0, h = 0;
-    host.client().viewSize(w, h);
-    PushPair(ctx, w, h);
-    return 1;
+    c.host.client().viewSize(w, h);
+    return c.returnInts({w, h});
 }
 
-duk_ret_t Scroll(duk_context* ctx, ScriptHost& host, char*) {
+bool Scroll(Call& c) {
     int x = 0, y = 0;
-    host.client().scrollPosition(x, y);
-    PushPair(ctx, x, y);
-    return 1;
+    c.host.client().scrollPosition(x, y);
+    return c.returnInts({x, y});
 }
 
-duk_ret_t ScrollTo(duk_context* ctx, ScriptHost& host, char*) {
-    double x = duk_get_number_default(ctx, 0, 0);
-    double y = duk_get_number_default(ctx, 1, 0);
+bool ScrollTo(Call& c) {
     auto clamp = [](double v) {
         return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e8, 1e8)) : 0;
     };
-    host.client().scrollTo(clamp(x), clamp(y));
-    return 0;
+    c.host.client().scrollTo(clamp(c.number(0, 0)), clamp(c.number(1, 0)));
+    return true;
 }
 
-struct NativeEntry {
-    const char* name;
-    duk_c_function fn;
-    duk_idx_t nargs;
-};
+// Storage: the first argument says which store (true: local, false: session).
+bool StorageLength(Call& c) {
+    return c.returnNumber(static_cast<double>(c.host.storage(c.flag(0)).length()));
+}
 
-#define N_ENTRY(name, impl, nargs) \
-    { name, &Native<impl, DUK_ERR_TYPE_ERROR>, nargs }
-#define N_ENTRY_SYNTAX(name, impl, nargs) \
-    { name, &Native<impl, DUK_ERR_SYNTAX_ERROR>, nargs }
+bool StorageKey(Call& c) {
+    double index = c.number(1, -1);
+    const std::string* key = nullptr;
+    if (index >= 0 && index < 4294967296.0) {
+        key = c.host.storage(c.flag(0)).key(static_cast<size_t>(index));
+    }
+    if (key == nullptr) {
+        c.args.rval().setNull();
+        return true;
+    }
+    return c.returnText(*key);
+}
 
-const NativeEntry kNatives[] = {
-    N_ENTRY("setPrototypes", SetPrototypes, 4),
+bool StorageGet(Call& c) {
+    const std::string* value = c.host.storage(c.flag(0)).get(c.text(1));
+    if (value == nullptr) {
+        c.args.rval().setNull();
+        return true;
+    }
+    return c.returnText(*value);
+}
+
+// Gives false when the store is full and nothing was stored.
+bool StorageSet(Call& c) {
+    return c.returnBool(c.host.storage(c.flag(0)).set(c.text(1), c.text(2)));
+}
+
+bool StorageRemove(Call& c) {
+    c.host.storage(c.flag(0)).remove(c.text(1));
+    return true;
+}
+
+bool StorageClear(Call& c) {
+    c.host.storage(c.flag(0)).clear();
+    return true;
+}
+
+#define N_ENTRY(name, impl, nargs) JS_FN(name, (Native<impl, kTypeError>), nargs, 0)
+#define N_ENTRY_SYNTAX(name, impl, nargs) JS_FN(name, (Native<impl, kSyntaxError>), nargs, 0)
+
+const JSFunctionSpec kNatives[] = {
+    N_ENTRY("setPrototypes", SetPrototypes, 5),
     N_ENTRY("type", TypeOf, 1),
     N_ENTRY("tag", TagOf, 1),
     N_ENTRY("id", IdOf, 1),
@@ -596,6 +641,7 @@ const NativeEntry kNatives[] = {
     N_ENTRY_SYNTAX("createElement", CreateElement, 1),
     N_ENTRY("createText", CreateText, 1),
     N_ENTRY("createComment", CreateComment, 1),
+    N_ENTRY("createFragment", CreateFragment, 0),
     N_ENTRY("document", DocumentNode, 0),
     N_ENTRY("documentElement", DocumentElement, 0),
     N_ENTRY("head", Head, 0),
@@ -617,27 +663,35 @@ const NativeEntry kNatives[] = {
     N_ENTRY("viewSize", ViewSize, 0),
     N_ENTRY("scroll", Scroll, 0),
     N_ENTRY("scrollTo", ScrollTo, 2),
+    N_ENTRY("storageLength", StorageLength, 1),
+    N_ENTRY("storageKey", StorageKey, 2),
+    N_ENTRY("storageGet", StorageGet, 2),
+    N_ENTRY("storageSet", StorageSet, 3),
+    N_ENTRY("storageRemove", StorageRemove, 2),
+    N_ENTRY("storageClear", StorageClear, 1),
+    JS_FS_END,
+};
+
+// A node wrapper that dies lets go of its node; a node nothing else holds goes with it.
+void FinalizeNode(JS::GCContext*, JSObject* wrapper) {
+    delete JS::GetMaybePtrFromReservedSlot<std::shared_ptr<Node>>(wrapper, 0);
+}
+
+const JSClassOps kNodeWrapperOps = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &FinalizeNode, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
 
-void PushDomNatives(duk_context* ctx) {
-    duk_push_object(ctx);
-    for (const NativeEntry& e : kNatives) {
-        duk_push_c_function(ctx, e.fn, e.nargs);
-        duk_put_prop_string(ctx, -2, e.name);
-    }
-}
+const JSClass kNodeWrapperClass = {
+    "Node",           JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
+    &kNodeWrapperOps, nullptr,
+    nullptr,          nullptr};
 
-duk_ret_t FinalizeNode(duk_context* ctx) {
-    if (duk_get_prop_string(ctx, 0, kNodeBox)) {
-        auto* box = static_cast<std::shared_ptr<Node>*>(duk_get_pointer(ctx, -1));
-        delete box;
-    }
-    duk_pop(ctx);
-    duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, 0, kNodeBox);
-    return 0;
+JSObject* NewDomNatives(JSContext* cx) {
+    JS::RootedObject natives(cx, JS_NewPlainObject(cx));
+    if (natives == nullptr || !JS_DefineFunctions(cx, natives, kNatives)) return nullptr;
+    return natives;
 }
 
 }  // namespace webengine

@@ -1,12 +1,16 @@
 #include "webengine/script_host.h"
 
+#include <js/Array.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/Object.h>
+#include <js/SourceText.h>
+#include <jsfriendapi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "webengine/engine_log.h"
 #include "webengine/js_value.h"
@@ -17,303 +21,16 @@ namespace webengine {
 
 namespace {
 
-constexpr size_t kHeapLimit = 256u * 1024u * 1024u;
 constexpr size_t kMaxTimers = 10000;
+constexpr size_t kMaxErrorText = 4096;
+// The global's own slot, after the engine's: the page's host.
+constexpr uint32_t kHostSlot = JSCLASS_GLOBAL_SLOT_COUNT;
 
-struct HeapHeader {
-    size_t size;
-    size_t pad;
-};
-
-void Fatal(void*, const char* msg) {
-    EngineLog(std::string("fatal script engine error: ") + (msg != nullptr ? msg : ""));
-    std::abort();
-}
+const JSClass kGlobalClass = {
+    "Window", JSCLASS_GLOBAL_FLAGS_WITH_SLOTS(1), &JS::DefaultGlobalClassOps, nullptr, nullptr,
+    nullptr};
 
 }  // namespace
-
-void* HeapAlloc(void* udata, duk_size_t size) {
-    auto* host = static_cast<ScriptHost*>(udata);
-    if (size == 0) return nullptr;
-    if (host->heapBytes_ + size > kHeapLimit) return nullptr;
-    auto* header = static_cast<HeapHeader*>(std::malloc(sizeof(HeapHeader) + size));
-    if (header == nullptr) return nullptr;
-    header->size = size;
-    host->heapBytes_ += size;
-    return header + 1;
-}
-
-void HeapFree(void* udata, void* ptr) {
-    if (ptr == nullptr) return;
-    auto* host = static_cast<ScriptHost*>(udata);
-    auto* header = static_cast<HeapHeader*>(ptr) - 1;
-    host->heapBytes_ -= header->size;
-    std::free(header);
-}
-
-void* HeapRealloc(void* udata, void* ptr, duk_size_t size) {
-    auto* host = static_cast<ScriptHost*>(udata);
-    if (ptr == nullptr) return HeapAlloc(udata, size);
-    if (size == 0) {
-        HeapFree(udata, ptr);
-        return nullptr;
-    }
-    auto* header = static_cast<HeapHeader*>(ptr) - 1;
-    size_t old = header->size;
-    if (size > old && host->heapBytes_ + (size - old) > kHeapLimit) return nullptr;
-    auto* grown = static_cast<HeapHeader*>(std::realloc(header, sizeof(HeapHeader) + size));
-    if (grown == nullptr) return nullptr;
-    grown->size = size;
-    host->heapBytes_ = host->heapBytes_ - old + size;
-    return grown + 1;
-}
-ScriptHost::ScriptHost(Document& doc, ScriptHostClient& client) : doc_(doc), client_(client) {
-    global_.host = this;
-    doc_.setNodeGoneHook([this](uint64_t id) {
-        if (!tearingDown_) goneNodes_.push_back(id);
-    });
-    ctx_ = duk_create_heap(&HeapAlloc, &HeapRealloc, &HeapFree, this, &Fatal);
-    if (ctx_ == nullptr) return;
-    global_.ctx = ctx_;
-    duk_push_global_stash(ctx_);
-    duk_push_object(ctx_);
-    duk_put_prop_string(ctx_, -2, kStashCache);
-    duk_push_object(ctx_);
-    duk_put_prop_string(ctx_, -2, kStashHost);
-    duk_push_array(ctx_);
-    duk_put_prop_string(ctx_, -2, kStashValues);
-    duk_pop(ctx_);
-
-    // Evaluate the prelude and call it with the natives, the global object and the host table.
-    duk_push_string(ctx_, "prelude");
-    if (duk_pcompile_lstring_filename(ctx_, DUK_COMPILE_EVAL, kScriptPrelude,
-                                      std::strlen(kScriptPrelude)) != 0 ||
-        duk_pcall(ctx_, 0) != 0) {
-        reportError(ctx_, "prelude");
-        duk_pop(ctx_);
-        return;
-    }
-    PushDomNatives(ctx_);
-    duk_push_global_object(ctx_);
-    duk_push_global_stash(ctx_);
-    duk_get_prop_string(ctx_, -1, kStashHost);
-    duk_remove(ctx_, -2);
-    if (duk_pcall(ctx_, 3) != 0) reportError(ctx_, "prelude");
-    duk_pop(ctx_);
-}
-
-ScriptHost::~ScriptHost() {
-    tearingDown_ = true;
-    doc_.setNodeGoneHook(nullptr);
-    if (ctx_ != nullptr) duk_destroy_heap(ctx_);
-    ctx_ = nullptr;
-}
-
-ScriptHost* ScriptHost::fromContext(duk_context* ctx) {
-    duk_memory_functions funcs;
-    duk_get_memory_functions(ctx, &funcs);
-    return static_cast<ScriptHost*>(funcs.udata);
-}
-
-void ScriptHost::reportError(duk_context* ctx, const char* where) {
-    std::string text;
-    if (duk_is_error(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, "stack");
-        if (duk_is_string(ctx, -1)) text = ScriptString(ctx, -1);
-        duk_pop(ctx);
-    }
-    if (text.empty()) text = ScriptString(ctx, -1);
-    if (text.size() > 4096) text.resize(4096);
-    EngineLog(std::string("script error in ") + where + ": " + text);
-}
-
-void ScriptHost::runScript(const std::string& code, const std::string& source) {
-    if (ctx_ == nullptr) return;
-    ++depth_;
-    PushScriptString(ctx_, source);
-    if (duk_pcompile_lstring_filename(ctx_, 0, code.data(), code.size()) != 0 ||
-        duk_pcall(ctx_, 0) != 0) {
-        reportError(ctx_, source.c_str());
-    }
-    duk_pop(ctx_);
-    --depth_;
-}
-
-jsValue ScriptHost::evaluate(const std::string& code) {
-    if (ctx_ == nullptr) return jsv::Make(jsv::Undefined);
-    ++depth_;
-    jsValue result = jsv::Make(jsv::Undefined);
-    duk_push_string(ctx_, "runJS");
-    if (duk_pcompile_lstring_filename(ctx_, DUK_COMPILE_EVAL, code.data(), code.size()) != 0 ||
-        duk_pcall(ctx_, 0) != 0) {
-        reportError(ctx_, "runJS");
-    } else {
-        result = keepValue(-1);
-    }
-    duk_pop(ctx_);
-    --depth_;
-    return result;
-}
-
-void ScriptHost::pushNode(duk_context* ctx, Node* node) {
-    if (node == nullptr) {
-        duk_push_null(ctx);
-        return;
-    }
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, kStashCache);
-    duk_push_number(ctx, static_cast<double>(node->id()));
-    if (duk_get_prop(ctx, -2)) {
-        duk_replace(ctx, -3);
-        duk_pop(ctx);
-        return;
-    }
-    duk_pop(ctx);
-    // [stash cache] -> a new wrapper
-    duk_push_object(ctx);
-    duk_get_prop_string(ctx, -3, kStashProtos);
-    int kind = node->type() == NodeType::Element   ? 0
-               : node->type() == NodeType::Text    ? 1
-               : node->type() == NodeType::Comment ? 2
-                                                   : 3;
-    if (duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(kind))) {
-        duk_set_prototype(ctx, -3);
-        duk_pop(ctx);
-    } else {
-        duk_pop_2(ctx);
-    }
-    duk_push_pointer(ctx, new std::shared_ptr<Node>(node->ptr()));
-    duk_put_prop_string(ctx, -2, kNodeBox);
-    duk_push_c_function(ctx, &FinalizeNode, 1);
-    duk_set_finalizer(ctx, -2);
-    duk_push_number(ctx, static_cast<double>(node->id()));
-    duk_dup(ctx, -2);
-    duk_put_prop(ctx, -4);
-    wrapped_[node->id()] = node->ptr();
-    duk_replace(ctx, -3);
-    duk_pop(ctx);
-}
-
-Node* ScriptHost::nodeAt(duk_context* ctx, duk_idx_t index) {
-    if (!duk_is_object(ctx, index)) return nullptr;
-    Node* node = nullptr;
-    if (duk_get_prop_string(ctx, index, kNodeBox)) {
-        auto* box = static_cast<std::shared_ptr<Node>*>(duk_get_pointer(ctx, -1));
-        if (box != nullptr) node = box->get();
-    }
-    duk_pop(ctx);
-    return node;
-}
-
-int ScriptHost::setTimer(int delayMs, bool repeat) {
-    if (timers_.size() >= kMaxTimers) return 0;
-    int id = nextTimer_++;
-    if (nextTimer_ <= 0) nextTimer_ = 1;
-    Timer t;
-    t.interval = repeat ? std::max(delayMs, 1) : delayMs;
-    t.due = NowMs() + delayMs;
-    t.repeat = repeat;
-    t.order = timerOrder_++;
-    timers_[id] = t;
-    return id;
-}
-
-void ScriptHost::clearTimer(int id) {
-    timers_.erase(id);
-}
-
-void ScriptHost::runDueTimers(int64_t nowMs) {
-    if (ctx_ == nullptr || timers_.empty()) return;
-    std::vector<std::pair<std::pair<int64_t, uint64_t>, int>> due;
-    for (const auto& [id, t] : timers_) {
-        if (t.due <= nowMs) due.push_back({{t.due, t.order}, id});
-    }
-    std::sort(due.begin(), due.end());
-    for (const auto& entry : due) {
-        int id = entry.second;
-        auto found = timers_.find(id);
-        if (found == timers_.end()) continue;  // cleared by an earlier timer
-        bool repeat = found->second.repeat;
-        if (repeat) {
-            found->second.due = nowMs + found->second.interval;
-            found->second.order = timerOrder_++;
-        } else {
-            timers_.erase(found);
-        }
-        ++depth_;
-        duk_push_global_stash(ctx_);
-        duk_get_prop_string(ctx_, -1, kStashHost);
-        duk_get_prop_string(ctx_, -1, "runTimer");
-        duk_push_int(ctx_, id);
-        duk_push_boolean(ctx_, repeat);
-        if (duk_pcall(ctx_, 2) != 0) reportError(ctx_, "timer");
-        duk_pop_3(ctx_);
-        --depth_;
-    }
-}
-
-void ScriptHost::pushEventInit(const EventInit& init) {
-    duk_push_object(ctx_);
-    auto putBool = [&](const char* name, bool v) {
-        duk_push_boolean(ctx_, v);
-        duk_put_prop_string(ctx_, -2, name);
-    };
-    auto putInt = [&](const char* name, int v) {
-        duk_push_int(ctx_, v);
-        duk_put_prop_string(ctx_, -2, name);
-    };
-    PushScriptString(ctx_, init.type);
-    duk_put_prop_string(ctx_, -2, "type");
-    putBool("bubbles", init.bubbles);
-    putBool("cancelable", init.cancelable);
-    putBool("mouse", init.mouse);
-    putBool("keyboard", init.keyboard);
-    putBool("wheel", init.wheel);
-    if (init.mouse || init.wheel) {
-        putInt("clientX", init.clientX);
-        putInt("clientY", init.clientY);
-        putInt("screenX", init.clientX);
-        putInt("screenY", init.clientY);
-        putInt("button", init.button);
-        putInt("buttons", init.buttons);
-        putInt("detail", init.detail);
-        pushNode(ctx_, init.relatedTarget);
-        duk_put_prop_string(ctx_, -2, "relatedTarget");
-    }
-    if (init.wheel) {
-        duk_push_number(ctx_, init.deltaY);
-        duk_put_prop_string(ctx_, -2, "deltaY");
-    }
-    if (init.keyboard) {
-        putInt("keyCode", init.keyCode);
-        putInt("charCode", init.charCode);
-        PushScriptString(ctx_, init.key);
-        duk_put_prop_string(ctx_, -2, "key");
-        putBool("repeat", init.repeat);
-    }
-    putBool("ctrlKey", init.ctrlKey);
-    putBool("shiftKey", init.shiftKey);
-    putBool("altKey", init.altKey);
-}
-
-bool ScriptHost::dispatch(Node* target, const EventInit& init) {
-    if (ctx_ == nullptr) return true;
-    ++depth_;
-    bool notCancelled = true;
-    duk_push_global_stash(ctx_);
-    duk_get_prop_string(ctx_, -1, kStashHost);
-    duk_get_prop_string(ctx_, -1, "dispatch");
-    pushNode(ctx_, target);
-    pushEventInit(init);
-    if (duk_pcall(ctx_, 2) != 0) {
-        reportError(ctx_, init.type.c_str());
-    } else {
-        notCancelled = duk_to_boolean(ctx_, -1);
-    }
-    duk_pop_3(ctx_);
-    --depth_;
-    return notCancelled;
-}
 
 void ScriptHost::dispatchToWindow(const std::string& type) {
     EventInit init;
@@ -331,119 +48,486 @@ void ScriptHost::dispatchToDocument(const std::string& type) {
     dispatch(doc_.root(), init);
 }
 
-void ScriptHost::setReadyState(const char* state) {
-    if (ctx_ == nullptr) return;
-    duk_push_global_stash(ctx_);
-    duk_get_prop_string(ctx_, -1, kStashHost);
-    duk_push_string(ctx_, state);
-    duk_put_prop_string(ctx_, -2, "readyState");
-    duk_pop_2(ctx_);
+std::unique_ptr<ScriptHost> CreateScriptHost(Document& doc, ScriptHostClient& client) {
+    return std::make_unique<PageScript>(doc, client);
 }
 
-void ScriptHost::collect() {
-    if (ctx_ == nullptr || depth_ > 0) return;
-    duk_push_global_stash(ctx_);
+PageScript::CallScope::CallScope(PageScript& host) : host_(host), realm_(host.cx_, host.global_) {
+    ++host_.depth_;
+    host_.runtime_->enterCall(kRunLimitMs);
+}
+
+PageScript::CallScope::~CallScope() {
+    // Promise reactions run once the outermost call is done, as after a browser's task.
+    if (host_.depth_ == 1 && !host_.runtime_->stoppedForTime()) js::RunJobs(host_.cx_);
+    host_.runtime_->leaveCall();
+    --host_.depth_;
+}
+
+PageScript::PageScript(Document& doc, ScriptHostClient& client) : ScriptHost(doc), client_(client) {
+    global_state_.host = this;
+    runtime_ = ScriptRuntime::ForThisThread();
+    if (runtime_ == nullptr) return;
+    cx_ = runtime_->context();
+    runtime_->addPage(this);
+    JS_AddExtraGCRootsTracer(cx_, &Trace, this);
+    doc_.setNodeGoneHook([this](uint64_t id) {
+        if (!tearingDown_) goneNodes_.push_back(id);
+    });
+
+    JS::RealmOptions options;
+    JS::RootedObject global(
+        cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+    if (global == nullptr) {
+        JS_ClearPendingException(cx_);
+        EngineLog("cannot make the page's script global");
+        return;
+    }
+    JS::SetReservedSlot(global, kHostSlot, JS::PrivateValue(this));
+    JSAutoRealm realm(cx_, global);
+    JS::RootedObject table(cx_, JS_NewPlainObject(cx_));
+    JS::RootedObject natives(cx_, NewDomNatives(cx_));
+    if (!JS::InitRealmStandardClasses(cx_) || table == nullptr || natives == nullptr) {
+        JS_ClearPendingException(cx_);
+        EngineLog("cannot set up the page's script");
+        return;
+    }
+    hostTable_ = table;
+    global_ = global;
+
+    // The prelude evaluates to a function, called with the natives, the global and the host table.
+    JS::RootedValue prelude(cx_);
+    JS::RootedValueArray<3> args(cx_);
+    args[0].setObject(*natives);
+    args[1].setObject(*global);
+    args[2].setObject(*table);
+    JS::RootedValue ignored(cx_);
+    CallScope scope(*this);
+    if (!runCode(kScriptPrelude, "prelude", &prelude) ||
+        !JS::Call(cx_, JS::UndefinedHandleValue, prelude, args, &ignored)) {
+        reportPending("prelude");
+    }
+}
+
+PageScript::~PageScript() {
+    tearingDown_ = true;
+    doc_.setNodeGoneHook(nullptr);
+    if (local_) local_->save();
+    if (cx_ == nullptr) return;
+    releaseEngine();
+    // The page's wrappers hold its nodes: they must let go before the document goes.
+    JS_GC(cx_);
+}
+
+void PageScript::engineGone() {
+    tearingDown_ = true;
+    releaseEngine();
+    cx_ = nullptr;
+    runtime_ = nullptr;
+}
+
+void PageScript::releaseEngine() {
+    runtime_->removePage(this);
+    JS_RemoveExtraGCRootsTracer(cx_, &Trace, this);
+    if (global_ != nullptr) JS::SetReservedSlot(global_, kHostSlot, JS::UndefinedValue());
+    global_ = nullptr;
+    hostTable_ = nullptr;
+    for (auto& p : protos_) p = nullptr;
+    for (auto& v : values_) v = JS::UndefinedValue();
+    wrappers_.clear();
+}
+
+void PageScript::Trace(JSTracer* trc, void* data) {
+    auto* self = static_cast<PageScript*>(data);
+    JS::TraceEdge(trc, &self->global_, "page global");
+    JS::TraceEdge(trc, &self->hostTable_, "page host table");
+    for (auto& p : self->protos_) JS::TraceEdge(trc, &p, "node prototype");
+    for (auto& v : self->values_) JS::TraceEdge(trc, &v, "embedder value");
+    for (auto& [id, w] : self->wrappers_) JS::TraceEdge(trc, &w, "node wrapper");
+}
+
+PageScript* PageScript::Current(JSContext* cx) {
+    JSObject* global = JS::CurrentGlobalOrNull(cx);
+    if (global == nullptr || JS::GetClass(global) != &kGlobalClass) return nullptr;
+    return JS::GetMaybePtrFromReservedSlot<PageScript>(global, kHostSlot);
+}
+
+bool PageScript::runCode(const std::string& code, const char* source,
+                         JS::MutableHandleValue result) {
+    JS::CompileOptions options(cx_);
+    options.setFileAndLine(source, 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!text.init(cx_, code.data(), code.size(), JS::SourceOwnership::Borrowed)) return false;
+    return JS::Evaluate(cx_, options, text, result);
+}
+
+void PageScript::reportError(JS::HandleValue error, const char* where) {
+    std::string text = ScriptString(cx_, error);
+    if (error.isObject()) {
+        JS::RootedObject obj(cx_, &error.toObject());
+        JS::RootedValue stack(cx_);
+        JS::RootedValue file(cx_);
+        JS::RootedValue line(cx_);
+        std::string trace;
+        if (JS_GetProperty(cx_, obj, "stack", &stack) && stack.isString()) {
+            trace = ScriptString(cx_, stack);
+        }
+        // A syntax error has no stack: where the compiler stopped is its place.
+        if (trace.empty() && JS_GetProperty(cx_, obj, "fileName", &file) && file.isString() &&
+            JS_GetProperty(cx_, obj, "lineNumber", &line) && line.isNumber()) {
+            trace = "@" + ScriptString(cx_, file) + ":" + ScriptString(cx_, line);
+        }
+        if (!trace.empty()) text += "\n" + trace;
+        JS_ClearPendingException(cx_);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.size() > kMaxErrorText) text.resize(kMaxErrorText);
+    EngineLog(std::string("script error in ") + where + ": " + text);
+}
+
+void PageScript::reportPending(const char* where) {
+    if (JS_IsExceptionPending(cx_)) {
+        JS::RootedValue error(cx_);
+        bool got = JS_GetPendingException(cx_, &error);
+        JS_ClearPendingException(cx_);
+        if (got) {
+            reportError(error, where);
+            return;
+        }
+    }
+    if (runtime_->stoppedForTime()) {
+        EngineLog(std::string("script error in ") + where + ": the script ran longer than " +
+                  std::to_string(kRunLimitMs / 1000) + " s and was stopped");
+    } else {
+        EngineLog(std::string("script error in ") + where + ": the script was stopped");
+    }
+}
+
+void PageScript::runScript(const std::string& code, const std::string& source) {
+    if (!ok()) return;
+    CallScope scope(*this);
+    JS::RootedValue ignored(cx_);
+    if (!runCode(code, source.c_str(), &ignored)) reportPending(source.c_str());
+}
+
+jsValue PageScript::evaluate(const std::string& code) {
+    if (!ok()) return jsv::Make(jsv::Undefined);
+    CallScope scope(*this);
+    JS::RootedValue result(cx_);
+    if (!runCode(code, "runJS", &result)) {
+        reportPending("runJS");
+        return jsv::Make(jsv::Undefined);
+    }
+    return keepValue(result);
+}
+
+bool PageScript::wrapNode(Node* node, JS::MutableHandleValue out) {
+    if (node == nullptr) {
+        out.setNull();
+        return true;
+    }
+    auto found = wrappers_.find(node->id());
+    if (found != wrappers_.end()) {
+        out.setObject(*found->second);
+        return true;
+    }
+    int kind = node->type() == NodeType::Element    ? 0
+               : node->type() == NodeType::Text     ? 1
+               : node->type() == NodeType::Comment  ? 2
+               : node->type() == NodeType::Document ? 3
+                                                    : 4;
+    JS::RootedObject proto(cx_, protos_[kind]);
+    JS::RootedObject wrapper(cx_, JS_NewObjectWithGivenProto(cx_, &kNodeWrapperClass, proto));
+    if (wrapper == nullptr) return false;
+    JS::SetReservedSlot(wrapper, 0, JS::PrivateValue(new std::shared_ptr<Node>(node->ptr())));
+    wrappers_[node->id()] = wrapper;
+    out.setObject(*wrapper);
+    return true;
+}
+
+Node* PageScript::NodeOf(JSObject* wrapper) {
+    if (wrapper == nullptr || JS::GetClass(wrapper) != &kNodeWrapperClass) return nullptr;
+    auto* box = JS::GetMaybePtrFromReservedSlot<std::shared_ptr<Node>>(wrapper, 0);
+    return box != nullptr ? box->get() : nullptr;
+}
+
+Node* PageScript::NodeOf(JS::HandleValue v) {
+    return v.isObject() ? NodeOf(&v.toObject()) : nullptr;
+}
+
+void PageScript::setPrototypes(const std::array<JSObject*, 5>& protos) {
+    for (size_t i = 0; i < protos_.size(); ++i) protos_[i] = protos[i];
+}
+
+int PageScript::setTimer(int delayMs, bool repeat) {
+    if (timers_.size() >= kMaxTimers) return 0;
+    int id = nextTimer_++;
+    if (nextTimer_ <= 0) nextTimer_ = 1;
+    Timer t;
+    t.interval = repeat ? std::max(delayMs, 1) : delayMs;
+    t.due = NowMs() + delayMs;
+    t.repeat = repeat;
+    t.order = timerOrder_++;
+    timers_[id] = t;
+    return id;
+}
+
+void PageScript::clearTimer(int id) {
+    timers_.erase(id);
+}
+
+bool PageScript::hostFunction(const char* name, JS::MutableHandleValue out) {
+    JS::RootedObject table(cx_, hostTable_);
+    return JS_GetProperty(cx_, table, name, out);
+}
+
+bool PageScript::callHost(const char* name, const JS::HandleValueArray& args,
+                          JS::MutableHandleValue out, const char* where) {
+    JS::RootedValue fn(cx_);
+    if (!hostFunction(name, &fn) || !JS::Call(cx_, JS::UndefinedHandleValue, fn, args, out)) {
+        reportPending(where);
+        return false;
+    }
+    return true;
+}
+
+void PageScript::runDueTimers(int64_t nowMs) {
+    if (!ok() || timers_.empty()) return;
+    std::vector<std::pair<std::pair<int64_t, uint64_t>, int>> due;
+    for (const auto& [id, t] : timers_) {
+        if (t.due <= nowMs) due.push_back({{t.due, t.order}, id});
+    }
+    std::sort(due.begin(), due.end());
+    for (const auto& entry : due) {
+        int id = entry.second;
+        auto found = timers_.find(id);
+        if (found == timers_.end()) continue;  // cleared by an earlier timer
+        bool repeat = found->second.repeat;
+        if (repeat) {
+            found->second.due = nowMs + found->second.interval;
+            found->second.order = timerOrder_++;
+        } else {
+            timers_.erase(found);
+        }
+        CallScope scope(*this);
+        JS::RootedValueArray<2> args(cx_);
+        args[0].setInt32(id);
+        args[1].setBoolean(repeat);
+        JS::RootedValue ignored(cx_);
+        callHost("runTimer", args, &ignored, "timer");
+    }
+}
+
+void PageScript::buildEventInit(const EventInit& init, JS::MutableHandleValue out) {
+    JS::RootedObject o(cx_, JS_NewPlainObject(cx_));
+    if (o == nullptr) return;
+    auto put = [&](const char* name, JS::HandleValue v) { JS_SetProperty(cx_, o, name, v); };
+    auto putBool = [&](const char* name, bool b) {
+        JS::RootedValue v(cx_, JS::BooleanValue(b));
+        put(name, v);
+    };
+    auto putNumber = [&](const char* name, double d) {
+        JS::RootedValue v(cx_, JS::NumberValue(d));
+        put(name, v);
+    };
+    auto putText = [&](const char* name, const std::string& text) {
+        JSString* s = NewScriptString(cx_, text);
+        if (s == nullptr) return;
+        JS::RootedValue v(cx_, JS::StringValue(s));
+        put(name, v);
+    };
+    putText("type", init.type);
+    putBool("bubbles", init.bubbles);
+    putBool("cancelable", init.cancelable);
+    putBool("mouse", init.mouse);
+    putBool("keyboard", init.keyboard);
+    putBool("wheel", init.wheel);
+    if (init.mouse || init.wheel) {
+        putNumber("clientX", init.clientX);
+        putNumber("clientY", init.clientY);
+        putNumber("screenX", init.clientX);
+        putNumber("screenY", init.clientY);
+        putNumber("button", init.button);
+        putNumber("buttons", init.buttons);
+        putNumber("detail", init.detail);
+        JS::RootedValue related(cx_);
+        if (wrapNode(init.relatedTarget, &related)) put("relatedTarget", related);
+    }
+    if (init.wheel) putNumber("deltaY", init.deltaY);
+    if (init.keyboard) {
+        putNumber("keyCode", init.keyCode);
+        putNumber("charCode", init.charCode);
+        putText("key", init.key);
+        putBool("repeat", init.repeat);
+    }
+    putBool("ctrlKey", init.ctrlKey);
+    putBool("shiftKey", init.shiftKey);
+    putBool("altKey", init.altKey);
+    out.setObject(*o);
+}
+
+bool PageScript::dispatch(Node* target, const EventInit& init) {
+    if (!ok()) return true;
+    CallScope scope(*this);
+    JS::RootedValueArray<2> args(cx_);
+    if (!wrapNode(target, args[0])) {
+        reportPending(init.type.c_str());
+        return true;
+    }
+    buildEventInit(init, args[1]);
+    JS::RootedValue result(cx_);
+    if (!callHost("dispatch", args, &result, init.type.c_str())) return true;
+    return JS::ToBoolean(result);
+}
+
+void PageScript::setReadyState(const char* state) {
+    if (!ok()) return;
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedObject table(cx_, hostTable_);
+    JS::RootedValue v(cx_, JS::StringValue(JS_NewStringCopyZ(cx_, state)));
+    if (!JS_SetProperty(cx_, table, "readyState", v)) JS_ClearPendingException(cx_);
+}
+
+void PageScript::collect() {
+    if (!ok() || depth_ > 0) return;
+    if (local_) local_->save();
     if (!goneNodes_.empty()) {
-        duk_get_prop_string(ctx_, -1, kStashHost);
-        duk_get_prop_string(ctx_, -1, "forget");
-        duk_push_array(ctx_);
-        for (size_t i = 0; i < goneNodes_.size(); ++i) {
-            duk_push_number(ctx_, static_cast<double>(goneNodes_[i]));
-            duk_put_prop_index(ctx_, -2, static_cast<duk_uarridx_t>(i));
+        CallScope scope(*this);
+        JS::RootedObject ids(cx_, JS::NewArrayObject(cx_, goneNodes_.size()));
+        if (ids != nullptr) {
+            for (size_t i = 0; i < goneNodes_.size(); ++i) {
+                JS_SetElement(cx_, ids, static_cast<uint32_t>(i),
+                              static_cast<double>(goneNodes_[i]));
+            }
+            JS::RootedValueArray<1> args(cx_);
+            args[0].setObject(*ids);
+            JS::RootedValue ignored(cx_);
+            callHost("forget", args, &ignored, "cleanup");
+        } else {
+            JS_ClearPendingException(cx_);
         }
         goneNodes_.clear();
-        if (duk_pcall(ctx_, 1) != 0) reportError(ctx_, "cleanup");
-        duk_pop_2(ctx_);
     }
-    // Wrappers of nodes outside the document are let go; script that still holds one keeps it.
-    duk_get_prop_string(ctx_, -1, kStashCache);
-    for (auto it = wrapped_.begin(); it != wrapped_.end();) {
-        Node::Ptr node = it->second.lock();
-        if (node && node->isConnected()) {
+    // Wrappers of nodes outside the document are let go; script that still holds one keeps it,
+    // and the collector frees it (and with it the node) once script no longer does.
+    for (auto it = wrappers_.begin(); it != wrappers_.end();) {
+        Node* node = NodeOf(it->second.get());
+        if (node != nullptr && node->isConnected()) {
             ++it;
             continue;
         }
-        duk_push_number(ctx_, static_cast<double>(it->first));
-        duk_del_prop(ctx_, -2);
-        it = wrapped_.erase(it);
+        it = wrappers_.erase(it);
     }
-    duk_pop_2(ctx_);
 }
 
-jsValue ScriptHost::keepValue(duk_idx_t index) {
-    if (ctx_ == nullptr) return jsv::Make(jsv::Undefined);
-    duk_context* ctx = ctx_;
-    switch (duk_get_type(ctx, index)) {
-        case DUK_TYPE_UNDEFINED:
-        case DUK_TYPE_NONE:
-            return jsv::Make(jsv::Undefined);
-        case DUK_TYPE_NULL:
-            return jsv::Make(jsv::Null);
-        case DUK_TYPE_BOOLEAN:
-            return jsv::Make(duk_get_boolean(ctx, index) ? jsv::True : jsv::False);
-        case DUK_TYPE_NUMBER: {
-            double d = duk_get_number(ctx, index);
-            if (d >= -2147483648.0 && d <= 2147483647.0 && d == std::trunc(d) &&
-                !(d == 0 && std::signbit(d))) {
-                return jsv::FromInt(static_cast<int32_t>(d));
-            }
-            return jsv::FromDouble(d);
-        }
-        default:
-            break;
+ScriptStorage& PageScript::storage(bool local) {
+    auto& store = local ? local_ : session_;
+    if (!store) {
+        std::string url = client_.pageUrl();
+        store = local ? ScriptStorage::Local(url) : ScriptStorage::Session(url);
     }
-    duk_idx_t absolute = duk_normalize_index(ctx, index);
+    return *store;
+}
+
+jsValue PageScript::keepValue(JS::HandleValue v) {
+    if (v.isUndefined()) return jsv::Make(jsv::Undefined);
+    if (v.isNull()) return jsv::Make(jsv::Null);
+    if (v.isBoolean()) return jsv::Make(v.toBoolean() ? jsv::True : jsv::False);
+    if (v.isInt32()) return jsv::FromInt(v.toInt32());
+    if (v.isNumber()) {
+        double d = v.toNumber();
+        if (d >= -2147483648.0 && d <= 2147483647.0 && d == std::trunc(d) &&
+            !(d == 0 && std::signbit(d))) {
+            return jsv::FromInt(static_cast<int32_t>(d));
+        }
+        return jsv::FromDouble(d);
+    }
     uint32_t slot = nextSlot_;
     nextSlot_ = (nextSlot_ + 1) % slotGen_.size();
     uint32_t gen = (slotGen_[slot] + 1) & 0x3FFFFFFF;
     slotGen_[slot] = gen;
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, kStashValues);
-    duk_dup(ctx, absolute);
-    duk_put_prop_index(ctx, -2, slot);
-    duk_pop_2(ctx);
+    values_[slot] = v;
     return jsv::FromSlot(slot, gen);
 }
 
-void ScriptHost::pushValue(duk_context* ctx, jsValue v) {
+bool PageScript::readValue(jsValue v, JS::MutableHandleValue out) {
     if (!jsv::IsTagged(v)) {
-        duk_push_number(ctx, jsv::DoubleOf(v));
-        return;
+        out.setDouble(jsv::DoubleOf(v));
+        return true;
     }
     switch (jsv::KindOf(v)) {
         case jsv::Null:
-            duk_push_null(ctx);
-            return;
+            out.setNull();
+            return true;
         case jsv::True:
-            duk_push_true(ctx);
-            return;
+            out.setBoolean(true);
+            return true;
         case jsv::False:
-            duk_push_false(ctx);
-            return;
+            out.setBoolean(false);
+            return true;
         case jsv::Int:
-            duk_push_int(ctx, jsv::IntOf(v));
-            return;
+            out.setInt32(jsv::IntOf(v));
+            return true;
         case jsv::Slot: {
             uint32_t slot = jsv::SlotIndex(v);
             if (slot >= slotGen_.size() || slotGen_[slot] != jsv::SlotGeneration(v)) break;
-            duk_push_global_stash(ctx);
-            duk_get_prop_string(ctx, -1, kStashValues);
-            duk_get_prop_index(ctx, -1, slot);
-            duk_replace(ctx, -3);
-            duk_pop(ctx);
-            return;
+            out.set(values_[slot]);
+            return true;
         }
         default:
             break;
     }
-    duk_push_undefined(ctx);
+    out.setUndefined();
+    return true;
 }
 
-const wchar_t* ScriptHost::keepText(std::wstring text) {
-    std::wstring& slot = texts_[nextText_];
-    nextText_ = (nextText_ + 1) % texts_.size();
-    slot = std::move(text);
-    return slot.c_str();
+jsValue PageScript::argument(jsExecState es, int index) {
+    if (!ok() || es == nullptr || es->call == nullptr || index < 0 || index >= es->argc) {
+        return jsv::Make(jsv::Undefined);
+    }
+    const auto* args = static_cast<const JS::CallArgs*>(es->call);
+    return keepValue((*args)[static_cast<unsigned>(index)]);
+}
+
+double PageScript::toNumber(jsValue v) {
+    if (!ok()) return std::nan("");
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue value(cx_);
+    readValue(v, &value);
+    double d = std::nan("");
+    if (!JS::ToNumber(cx_, value, &d)) {
+        JS_ClearPendingException(cx_);
+        d = std::nan("");
+    }
+    return d;
+}
+
+bool PageScript::toBoolean(jsValue v) {
+    if (!ok()) return false;
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue value(cx_);
+    readValue(v, &value);
+    return JS::ToBoolean(value);
+}
+
+std::string PageScript::toText(jsValue v) {
+    if (!ok()) return {};
+    JSAutoRealm realm(cx_, global_);
+    JS::RootedValue value(cx_);
+    readValue(v, &value);
+    return ScriptString(cx_, value);
+}
+
+jsValue PageScript::makeString(const std::string& utf8) {
+    if (!ok()) return jsv::Make(jsv::Undefined);
+    JSAutoRealm realm(cx_, global_);
+    JSString* s = NewScriptString(cx_, utf8);
+    if (s == nullptr) {
+        JS_ClearPendingException(cx_);
+        return jsv::Make(jsv::Undefined);
+    }
+    JS::RootedValue value(cx_, JS::StringValue(s));
+    return keepValue(value);
 }
 
 int64_t NowMs() {

@@ -1,14 +1,11 @@
-// The page's script: one duktape heap per page with the document, window, timers and events.
+// The page's script: what the view asks of the script engine that runs the page (document,
+// window, timers, events, storage and the embedder's bound functions). Nothing here names the
+// engine, so another engine can stand behind the same calls.
 #pragma once
 
-#include <duktape.h>
-
-#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "webengine/dom.h"
@@ -19,10 +16,11 @@ namespace webengine {
 class ScriptHost;
 }
 
+// A script state handed to the embedder: the page's global state, or one native call with its
+// arguments (kept by the engine behind `call`).
 struct jsExecStateRecord {
     webengine::ScriptHost* host = nullptr;
-    duk_context* ctx = nullptr;
-    // Arguments of a native call sit on the value stack from index 0; a global state has none.
+    const void* call = nullptr;
     int argc = 0;
 };
 
@@ -79,91 +77,54 @@ struct NativeBinding {
 
 class ScriptHost {
   public:
-    ScriptHost(Document& doc, ScriptHostClient& client);
-    ~ScriptHost();
-    ScriptHost(const ScriptHost&) = delete;
-    ScriptHost& operator=(const ScriptHost&) = delete;
+    // How long one call into script may run before it is stopped; the page gets an error.
+    static constexpr int kRunLimitMs = 2000;
 
-    // False when the heap could not be made; the page then runs without script.
-    bool ok() const { return ctx_ != nullptr; }
-    void installBindings(const std::vector<NativeBinding>& bindings);
+    virtual ~ScriptHost() = default;
+
+    // False when the engine could not be set up; the page then runs without script.
+    virtual bool ok() const = 0;
+    virtual void installBindings(const std::vector<NativeBinding>& bindings) = 0;
 
     // Runs a page script; errors go to the debug output.
-    void runScript(const std::string& code, const std::string& source);
-    jsValue evaluate(const std::string& code);
+    virtual void runScript(const std::string& code, const std::string& source) = 0;
+    virtual jsValue evaluate(const std::string& code) = 0;
 
     // Returns false when a listener cancelled the event.
-    bool dispatch(Node* target, const EventInit& init);
+    virtual bool dispatch(Node* target, const EventInit& init) = 0;
     void dispatchToWindow(const std::string& type);
     void dispatchToDocument(const std::string& type);
     // document.readyState as script sees it.
-    void setReadyState(const char* state);
+    virtual void setReadyState(const char* state) = 0;
 
     // Runs timers due at nowMs (steady clock milliseconds), each at most once.
-    void runDueTimers(int64_t nowMs);
-    bool hasTimers() const { return !timers_.empty(); }
-    // Drops what is kept for nodes that went away or left the tree; call outside script.
-    void collect();
+    virtual void runDueTimers(int64_t nowMs) = 0;
+    virtual bool hasTimers() const = 0;
+    // Drops what is kept for nodes that went away or left the tree, and saves what the page
+    // stored; call outside script.
+    virtual void collect() = 0;
 
-    // Values handed out to the embedder.
-    jsValue keepValue(duk_idx_t index);
-    // Pushes the value (undefined when stale) on the state's stack.
-    void pushValue(duk_context* ctx, jsValue v);
-    const wchar_t* keepText(std::wstring text);
-    jsExecState globalState() { return &global_; }
+    // The embedder's view of values: states, arguments, conversions and new strings. A value
+    // that is stale (from an earlier page, or overwritten since) reads as undefined.
+    virtual jsExecState globalState() = 0;
+    virtual jsValue argument(jsExecState es, int index) = 0;
+    virtual double toNumber(jsValue v) = 0;
+    virtual bool toBoolean(jsValue v) = 0;
+    virtual std::string toText(jsValue v) = 0;
+    virtual jsValue makeString(const std::string& utf8) = 0;
 
-    // Called by the script bindings.
-    Document& document() { return doc_; }
-    ScriptHostClient& client() { return client_; }
-    duk_context* context() { return ctx_; }
-    void pushNode(duk_context* ctx, Node* node);
-    static Node* nodeAt(duk_context* ctx, duk_idx_t index);
-    int setTimer(int delayMs, bool repeat);
-    void clearTimer(int id);
-    void reportError(duk_context* ctx, const char* where);
-
-    static ScriptHost* fromContext(duk_context* ctx);
-
-    int callDepth() const { return depth_; }
-
-  private:
-    struct Timer {
-        int64_t due;
-        int interval;
-        bool repeat;
-        uint64_t order;
-    };
-    void callPreludeFunction(const char* name, int nargs);
-    void pushEventInit(const EventInit& init);
-
+  protected:
+    explicit ScriptHost(Document& doc) : doc_(doc) {}
     Document& doc_;
-    ScriptHostClient& client_;
-    duk_context* ctx_ = nullptr;
-    size_t heapBytes_ = 0;
-    jsExecStateRecord global_;
-    std::map<int, Timer> timers_;
-    int nextTimer_ = 1;
-    uint64_t timerOrder_ = 0;
-    std::unordered_map<uint64_t, std::weak_ptr<Node>> wrapped_;
-    std::vector<uint64_t> goneNodes_;
-    std::array<uint32_t, 1024> slotGen_{};
-    uint32_t nextSlot_ = 0;
-    std::array<std::wstring, 16> texts_;
-    size_t nextText_ = 0;
-    int depth_ = 0;
-    bool tearingDown_ = false;
-
-    friend void* HeapAlloc(void*, duk_size_t);
-    friend void* HeapRealloc(void*, void*, duk_size_t);
-    friend void HeapFree(void*, void*);
 };
+
+// The page's script host on the engine this build uses; ok() says whether it could be made.
+std::unique_ptr<ScriptHost> CreateScriptHost(Document& doc, ScriptHostClient& client);
 
 // Bound native functions, shared by every view. A name bound again takes the new function.
 void RegisterBinding(const char* name, jsNativeFunction fn, unsigned int argCount);
 std::vector<NativeBinding> RegisteredBindings();
 
-// A script value as UTF-8 text (script conversion; never raises a script error).
-std::string ScriptString(duk_context* ctx, duk_idx_t index);
 // The clock of script timers: steady milliseconds.
 int64_t NowMs();
 

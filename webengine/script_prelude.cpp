@@ -2,8 +2,8 @@
 
 namespace webengine {
 
-// ES5 only: it runs in duktape. Called with the native calls (N), the global object (G) and the
-// table where the host finds the entry points it calls (H).
+// Called with the native calls (N), the global object (G) and the table where the host finds the
+// entry points it calls (H).
 const char kScriptPrelude[] = R"js((function (N, G, H) {
 'use strict';
 var listeners = {};
@@ -23,7 +23,8 @@ var ElementProto = Object.create(NodeProto);
 var TextProto = Object.create(CharProto);
 var CommentProto = Object.create(CharProto);
 var DocumentProto = Object.create(NodeProto);
-N.setPrototypes(ElementProto, TextProto, CommentProto, DocumentProto);
+var FragmentProto = Object.create(NodeProto);
+N.setPrototypes(ElementProto, TextProto, CommentProto, DocumentProto, FragmentProto);
 
 function Node() { throw new TypeError('Illegal constructor'); }
 Node.prototype = NodeProto;
@@ -35,17 +36,21 @@ function Text() { throw new TypeError('Illegal constructor'); }
 Text.prototype = TextProto;
 function Document() { throw new TypeError('Illegal constructor'); }
 Document.prototype = DocumentProto;
+function DocumentFragment() { return N.createFragment(); }
+DocumentFragment.prototype = FragmentProto;
 G.Node = Node; G.Element = Element; G.HTMLElement = HTMLElement; G.Text = Text;
-G.Document = Document;
+G.Document = Document; G.HTMLDocument = Document; G.DocumentFragment = DocumentFragment;
 
-var consts = {ELEMENT_NODE: 1, TEXT_NODE: 3, COMMENT_NODE: 8, DOCUMENT_NODE: 9};
+var consts = {ELEMENT_NODE: 1, TEXT_NODE: 3, COMMENT_NODE: 8, DOCUMENT_NODE: 9,
+  DOCUMENT_FRAGMENT_NODE: 11, DOCUMENT_POSITION_DISCONNECTED: 1, DOCUMENT_POSITION_PRECEDING: 2,
+  DOCUMENT_POSITION_FOLLOWING: 4, DOCUMENT_POSITION_CONTAINS: 8, DOCUMENT_POSITION_CONTAINED_BY: 16};
 for (var c in consts) { NodeProto[c] = consts[c]; Node[c] = consts[c]; }
 
 def(NodeProto, 'nodeType', function () { return N.type(this); });
 def(NodeProto, 'nodeName', function () {
   var t = N.type(this);
   if (t === 1) return N.tag(this).toUpperCase();
-  return t === 3 ? '#text' : t === 8 ? '#comment' : '#document';
+  return t === 3 ? '#text' : t === 8 ? '#comment' : t === 11 ? '#document-fragment' : '#document';
 });
 def(NodeProto, 'parentNode', function () { return N.parent(this); });
 def(NodeProto, 'parentElement', function () {
@@ -76,6 +81,24 @@ NodeProto.contains = function (o) { return o ? N.contains(this, o) : false; };
 NodeProto.hasChildNodes = function () { return N.child(this, 0, false) !== null; };
 NodeProto.cloneNode = function (deep) { return N.clone(this, !!deep); };
 NodeProto.isSameNode = function (o) { return this === o; };
+NodeProto.getRootNode = function () {
+  var n = this;
+  for (var p = N.parent(n); p; p = N.parent(p)) n = p;
+  return n;
+};
+// Where other stands relative to this node, as the DOCUMENT_POSITION_ bits.
+NodeProto.compareDocumentPosition = function (other) {
+  if (other === this) return 0;
+  function chain(n) { var c = []; for (; n; n = N.parent(n)) c.unshift(n); return c; }
+  var a = chain(this), b = chain(other);
+  if (a[0] !== b[0]) return 1 | 32 | (N.id(this) < N.id(other) ? 4 : 2);
+  var i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) i++;
+  if (i === a.length) return 16 | 4;
+  if (i === b.length) return 8 | 2;
+  var kids = N.children(a[i - 1], false);
+  return kids.indexOf(b[i]) > kids.indexOf(a[i]) ? 4 : 2;
+};
 
 def(CharProto, 'data', function () { return N.text(this); }, function (v) { N.setText(this, str(v)); });
 def(CharProto, 'length', function () { return N.text(this).length; });
@@ -368,6 +391,32 @@ function queries(o) {
 }
 queries(ElementProto);
 queries(DocumentProto);
+queries(FragmentProto);
+FragmentProto.getElementById = function (id) {
+  id = String(id);
+  var all = N.byTag(this, '*');
+  for (var i = 0; i < all.length; i++) if (N.getAttr(all[i], 'id') === id) return all[i];
+  return null;
+};
+def(FragmentProto, 'children', function () { return N.children(this, true); });
+def(FragmentProto, 'childElementCount', function () { return N.children(this, true).length; });
+def(FragmentProto, 'firstElementChild', function () { return N.child(this, 0, true); });
+def(FragmentProto, 'lastElementChild', function () { return N.child(this, -1, true); });
+[ElementProto, DocumentProto, FragmentProto].forEach(function (P) {
+  P.append = function () {
+    for (var i = 0; i < arguments.length; i++) {
+      var a = arguments[i];
+      N.insert(this, typeof a === 'object' && a !== null ? a : N.createText(str(a)), null);
+    }
+  };
+  P.prepend = function () {
+    var first = N.child(this, 0, false);
+    for (var i = 0; i < arguments.length; i++) {
+      var a = arguments[i];
+      N.insert(this, typeof a === 'object' && a !== null ? a : N.createText(str(a)), first);
+    }
+  };
+});
 
 function tokenList(el, attr) {
   function get() { var v = N.getAttr(el, attr); return v ? v.split(/\s+/).filter(function (x) { return x; }) : []; }
@@ -534,10 +583,43 @@ def(DocumentProto, 'URL', function () { return N.url(); });
 def(DocumentProto, 'defaultView', function () { return G; });
 def(DocumentProto, 'cookie', function () { return ''; }, function () {});
 def(DocumentProto, 'children', function () { return N.children(this, true); });
+def(DocumentProto, 'compatMode', function () { return 'CSS1Compat'; });
+def(DocumentProto, 'characterSet', function () { return 'UTF-8'; });
+def(DocumentProto, 'visibilityState', function () { return 'visible'; });
+def(DocumentProto, 'hidden', function () { return false; });
 DocumentProto.getElementById = function (id) { return N.byId(String(id)); };
 DocumentProto.createElement = function (t) { return N.createElement(String(t)); };
 DocumentProto.createTextNode = function (t) { return N.createText(str(t)); };
 DocumentProto.createComment = function (t) { return N.createComment(str(t)); };
+DocumentProto.createDocumentFragment = function () { return N.createFragment(); };
+// A document of its own for parsing markup away from the page (libraries build nodes in it and
+// then move them into the page): here a stand-in whose nodes belong to the page's document.
+var implementation = {
+  createHTMLDocument: function (title) {
+    var d = Object.create(DocumentProto);
+    var html = N.createElement('html'), head = N.createElement('head'), body = N.createElement('body');
+    N.insert(html, head, null);
+    N.insert(html, body, null);
+    if (title !== undefined) {
+      var t = N.createElement('title');
+      N.insert(t, N.createText(str(title)), null);
+      N.insert(head, t, null);
+    }
+    Object.defineProperties(d, {
+      nodeType: {value: 9}, nodeName: {value: '#document'}, documentElement: {value: html},
+      head: {value: head}, body: {value: body}, parentNode: {value: null},
+      childNodes: {get: function () { return [html]; }}
+    });
+    d.getElementById = function (id) { return html.querySelector('#' + String(id)); };
+    d.querySelector = function (s) { return html.matches(s) ? html : html.querySelector(s); };
+    d.querySelectorAll = function (s) { return html.querySelectorAll(s); };
+    d.getElementsByTagName = function (t) { return N.byTag(html, String(t)); };
+    d.getElementsByClassName = function (c) { return N.byClass(html, String(c)); };
+    return d;
+  },
+  hasFeature: function () { return true; }
+};
+def(DocumentProto, 'implementation', function () { return implementation; });
 DocumentProto.createEvent = function () { return new Event('', {}); };
 DocumentProto.hasFocus = function () { return N.hasFocus(); };
 DocumentProto.write = DocumentProto.writeln = function () {
@@ -546,6 +628,54 @@ DocumentProto.write = DocumentProto.writeln = function () {
 Event.prototype.initEvent = function (type, bubbles, cancelable) {
   this.type = String(type); this.bubbles = !!bubbles; this.cancelable = !!cancelable;
 };
+
+// Storage: localStorage and sessionStorage, read and written through the page's stores.
+function DOMException(message, name) {
+  this.message = str(message);
+  this.name = name === undefined ? 'Error' : String(name);
+}
+DOMException.prototype = Object.create(Error.prototype);
+DOMException.prototype.constructor = DOMException;
+G.DOMException = DOMException;
+function storage(local) {
+  var methods = {
+    getItem: function (k) { return N.storageGet(local, String(k)); },
+    setItem: function (k, v) {
+      if (!N.storageSet(local, String(k), String(v))) {
+        throw new DOMException('The storage of this page is full', 'QuotaExceededError');
+      }
+    },
+    removeItem: function (k) { N.storageRemove(local, String(k)); },
+    clear: function () { N.storageClear(local); },
+    key: function (i) { return N.storageKey(local, +i); }
+  };
+  function own(k) { return typeof k === 'string' && !methods.hasOwnProperty(k) && k !== 'length'; }
+  return new Proxy({}, {
+    get: function (t, k) {
+      if (k === 'length') return N.storageLength(local);
+      if (typeof k === 'string' && methods.hasOwnProperty(k)) return methods[k];
+      if (!own(k)) return undefined;
+      var v = N.storageGet(local, k);
+      return v === null ? undefined : v;
+    },
+    set: function (t, k, v) { if (own(k)) methods.setItem(k, v); return true; },
+    has: function (t, k) { return own(k) ? N.storageGet(local, k) !== null : k in methods; },
+    deleteProperty: function (t, k) { if (own(k)) N.storageRemove(local, k); return true; },
+    ownKeys: function () {
+      var keys = [];
+      for (var i = 0, n = N.storageLength(local); i < n; i++) keys.push(N.storageKey(local, i));
+      return keys;
+    },
+    getOwnPropertyDescriptor: function (t, k) {
+      if (!own(k)) return undefined;
+      var v = N.storageGet(local, k);
+      return v === null ? undefined : {value: v, writable: true, enumerable: true, configurable: true};
+    }
+  });
+}
+var localStore = null, sessionStore = null;
+def(G, 'localStorage', function () { return localStore || (localStore = storage(true)); });
+def(G, 'sessionStorage', function () { return sessionStore || (sessionStore = storage(false)); });
 
 // Window
 G.window = G;

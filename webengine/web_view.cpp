@@ -120,7 +120,7 @@ void WebView::load(const std::string& url) {
     }
     ParseDocument(*document_, SanitizeUtf8(bytes));
 
-    script_ = std::make_unique<ScriptHost>(*document_, *this);
+    script_ = CreateScriptHost(*document_, *this);
     script_->installBindings(RegisteredBindings());
     layoutVersion_ = 0;
     needsLayout_ = true;

@@ -235,9 +235,6 @@ std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
         env.push_back(options_.desktopUserKnown ? "PKEXEC_UID=65534" : "PKEXEC_UID=");
     }
     env.insert(env.end(), options_.toolEnvironment.begin(), options_.toolEnvironment.end());
-    // Under the leak checker the tool's report at exit stays in the log, but the exit code the
-    // tests check remains the tool's own.
-    env.push_back("LSAN_OPTIONS=exitcode=0");
     return std::make_unique<SpawnedProcess>(SpawnedProcess::Options{
         {toolFolder_ + IEFIX_EXECUTABLE_NAME}, env, options_.toolAsNobody, false});
 }

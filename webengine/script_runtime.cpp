@@ -1,0 +1,173 @@
+#include "webengine/script_runtime.h"
+
+#include <js/Initialization.h>
+#include <js/Stack.h>
+#include <jsfriendapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "webengine/engine_log.h"
+#include "webengine/script_host_internal.h"
+
+namespace webengine {
+
+namespace {
+
+// The engine's own heap limit for all pages of a thread together.
+constexpr uint32_t kHeapLimit = 256u * 1024u * 1024u;
+// How deep native recursion may go before script gets a "too much recursion" error.
+constexpr size_t kStackQuota = 1024 * 1024;
+
+// Contexts of all threads; the engine is shut down at exit only when none is left.
+std::atomic<int> g_contexts{0};
+
+bool InitialiseOnce() {
+    static const bool ready = [] {
+        if (!JS_Init()) return false;
+        std::atexit([] {
+            if (g_contexts.load() == 0) JS_ShutDown();
+        });
+        return true;
+    }();
+    return ready;
+}
+
+// Deletes the thread's engine when the thread ends (for the main thread: at exit).
+struct RuntimeHolder {
+    ScriptRuntime* runtime = nullptr;
+    bool failed = false;
+    ~RuntimeHolder() { delete runtime; }
+};
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+ScriptRuntime* ScriptRuntime::ForThisThread() {
+    thread_local RuntimeHolder holder;
+    if (holder.runtime != nullptr || holder.failed) return holder.runtime;
+    std::unique_ptr<ScriptRuntime> made(new ScriptRuntime());
+    if (!made->start()) {
+        holder.failed = true;
+        EngineLog("the script engine cannot start; pages run without script");
+        return nullptr;
+    }
+    holder.runtime = made.release();
+    return holder.runtime;
+}
+
+bool ScriptRuntime::start() {
+    if (!InitialiseOnce()) return false;
+    cx_ = JS_NewContext(kHeapLimit);
+    if (cx_ == nullptr) return false;
+    JS_SetNativeStackQuota(cx_, kStackQuota);
+    if (!js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_) ||
+        !JS_AddInterruptCallback(cx_, &OnInterrupt)) {
+        JS_DestroyContext(cx_);
+        cx_ = nullptr;
+        return false;
+    }
+    ++g_contexts;
+    JS_SetContextPrivate(cx_, this);
+    watchdog_ = std::thread([this] { watch(); });
+    return true;
+}
+
+ScriptRuntime::~ScriptRuntime() {
+    // Pages still alive let go of the engine now; their nodes are released by the last
+    // collection below, while their documents still stand.
+    std::vector<PageScript*> pages;
+    pages.swap(pages_);
+    for (PageScript* page : pages) page->engineGone();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    if (cx_ != nullptr) {
+        JS_DestroyContext(cx_);
+        --g_contexts;
+    }
+}
+
+void ScriptRuntime::removePage(PageScript* page) {
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (*it == page) {
+            pages_.erase(it);
+            return;
+        }
+    }
+}
+
+ScriptRuntime::Paused ScriptRuntime::pauseLimit() {
+    Paused paused{depth_, 0};
+    depth_ = 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    paused.remainingMs = armed_ ? deadlineMs_ - SteadyMs() : 0;
+    armed_ = false;
+    return paused;
+}
+
+void ScriptRuntime::resumeLimit(const Paused& paused) {
+    depth_ = paused.depth;
+    if (depth_ == 0) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        armed_ = true;
+        deadlineMs_ = SteadyMs() + std::max<int64_t>(paused.remainingMs, 0);
+    }
+    wake_.notify_all();
+}
+
+void ScriptRuntime::enterCall(int limitMs) {
+    if (depth_++ > 0) return;
+    expired_ = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        armed_ = true;
+        deadlineMs_ = SteadyMs() + limitMs;
+    }
+    wake_.notify_all();
+}
+
+void ScriptRuntime::leaveCall() {
+    if (--depth_ > 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    armed_ = false;
+}
+
+void ScriptRuntime::watch() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!quit_) {
+        if (!armed_) {
+            wake_.wait(hold);
+            continue;
+        }
+        int64_t deadline = deadlineMs_;
+        int64_t now = SteadyMs();
+        if (now < deadline) {
+            wake_.wait_for(hold, std::chrono::milliseconds(deadline - now));
+            continue;
+        }
+        // The same call is still running past its deadline: stop it, once.
+        armed_ = false;
+        expired_ = true;
+        JS_RequestInterruptCallback(cx_);
+    }
+}
+
+bool ScriptRuntime::OnInterrupt(JSContext* cx) {
+    auto* self = static_cast<ScriptRuntime*>(JS_GetContextPrivate(cx));
+    return self == nullptr || !self->expired_.load();
+}
+
+}  // namespace webengine
