@@ -114,6 +114,11 @@ class Document {
     Node::Ptr CreateText(std::string_view text);
     Node::Ptr CreateComment(std::string_view text);
 
+    // Set by the parser: the page has no standard doctype and is drawn as browsers draw older
+    // pages.
+    bool quirksMode() const { return quirksMode_; }
+    void setQuirksMode(bool quirks) { quirksMode_ = quirks; }
+
     Node* getElementById(std::string_view id) const;
     std::string title() const;
     void setTitle(std::string_view title);
@@ -157,6 +162,7 @@ class Document {
     uint64_t nextId_ = 1;
     size_t nodeCount_ = 0;
     std::function<void(uint64_t)> nodeGone_;
+    bool quirksMode_ = false;
 };
 
 // Visits node and its descendants in document order; stops when visit returns false.
