@@ -279,6 +279,19 @@ void PageRenderer::filterStyleSheets(const Document& doc) {
         for (const std::string& target : imports) pending.push_back(ResolveUrl(base, target));
         imports.clear();
     };
+    // Custom properties first, so that a sheet may use those another sets after it.
+    ForEachInTree(doc.root(), [&](Node* n) {
+        if (!n->isElement()) return true;
+        if (n->tag() == "style") {
+            styleFilter_.noteCustomPropertiesOfSheet(n->textContent());
+        } else if (n->tag() == "link" && IsStyleSheetLink(*n)) {
+            styleFilter_.noteCustomPropertiesOfSheet(container_->styleSheetText(
+                ResolveUrl(container_->baseUrl(), n->attributeOr("href"))));
+        } else if ((n->tag() == "html" || n->tag() == "body") && n->hasAttribute("style")) {
+            styleFilter_.noteCustomProperties(n->attributeOr("style"));
+        }
+        return true;
+    });
     ForEachInTree(doc.root(), [&](Node* n) {
         if (!n->isElement()) return true;
         if (n->tag() == "style") {
@@ -294,6 +307,7 @@ void PageRenderer::filterStyleSheets(const Document& doc) {
         std::string url = std::move(pending.front());
         pending.pop_front();
         if (!seen.insert(url).second) continue;
+        styleFilter_.noteCustomPropertiesOfSheet(container_->styleSheetText(url));
         styleFilter_.filterSheet(container_->styleSheetText(url), &imports);
         queueImports(url);
     }
