@@ -1,8 +1,9 @@
 // The web engine against headless Chromium, measured in the same run: on a page like the tool's,
 // time to the first painted frame, one progress update with its repaint, and peak memory; on a
 // set of pages of our own (one per drawing feature, and ordinary documents), how much of what is
-// drawn agrees with Chromium's drawing; the cost of one DOM change on a page of 8,000 items; and
-// the first frame of a 1 MB page.
+// drawn agrees with Chromium's drawing, and the same on pages nobody here wrote (manuals, API
+// references and FAQs that Debian packages install); the cost of one DOM change on a page of 8,000
+// items; and the first frame of a 1 MB page.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fcntl.h>
@@ -229,6 +230,31 @@ const AgreementPage kAgreementPages[] = {
      "</fieldset><p><textarea>Text</textarea></p><p><input type=submit value=Send></p></form>"},
 };
 
+// Packaged pages under /usr/share/doc, chosen for variety: manuals from several documentation
+// tools, API references, FAQs, release notes, pages styled with custom properties and script.
+const char* const kPackagedPages[] = {
+    "base-passwd/users-and-groups.html",
+    "bc/bc.html",
+    "bzip2/manual.html",
+    "ccache/manual.html",
+    "fontconfig/fontconfig-user.html",
+    "gcc-12-base/NEWS.html",
+    "libexpat1-dev/expat.html/reference.html",
+    "libffi8/html/Simple-Example.html",
+    "libjs-underscore/index.html",
+    "libxi-dev/inputlib.html",
+    "libxslt1-dev/html/html/libxslt-templates.html",
+    "nettle-dev/nettle.html",
+    "ninja-build/manual.html",
+    "nodejs/api/path.html",
+    "python3/python-policy.html",
+    "shared-mime-info/shared-mime-info-spec.html/index.html",
+    "time/time.html",
+    "valgrind/html/faq.html",
+    "xtrans-dev/xtrans.html",
+    "zlib1g-dev/examples/zlib_how.html",
+};
+
 constexpr int kShotWidth = 800;
 constexpr int kShotHeight = 600;
 
@@ -292,43 +318,76 @@ double BlockAgreement(cairo_surface_t* ours, cairo_surface_t* theirs) {
     return inked > 0 ? static_cast<double>(agreeing) / inked : 1.0;
 }
 
-// Draws every page with the engine and with Chromium and prints the agreement of each.
+// Draws a page with the engine and with Chromium; the share of agreeing blocks, or -1.
+double PageAgreement(wvWebView* view, const std::string& html, const std::string& name) {
+    std::string shot = g_dir + "/" + name + "-chromium.png";
+    if (!ChromiumShot(html, shot, kShotWidth, kShotHeight)) {
+        std::printf("agreement %-24s chromium did not run\n", name.c_str());
+        return -1;
+    }
+    std::wstring wide(html.begin(), html.end());
+    view->loadFile(wide.c_str());
+    view->tick();
+    cairo_surface_t* ours = static_cast<webengine::WebView*>(view)->surface();
+    cairo_surface_t* theirs = cairo_image_surface_create_from_png(shot.c_str());
+    double share = BlockAgreement(ours, theirs);
+    if (const char* keep = std::getenv("IEFIX_CAPTURE_DIR")) {
+        cairo_surface_write_to_png(ours, (std::string(keep) + "/" + name + ".png").c_str());
+        cairo_surface_write_to_png(theirs,
+                                   (std::string(keep) + "/" + name + "-chromium.png").c_str());
+    }
+    cairo_surface_destroy(theirs);
+    if (share >= 0) std::printf("agreement %-24s %5.1f%%\n", name.c_str(), 100 * share);
+    return share;
+}
+
+void PrintMean(const char* what, const std::vector<double>& shares) {
+    if (shares.empty()) return;
+    double total = 0;
+    for (double s : shares) total += s;
+    std::vector<double> sorted = shares;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf(
+        "agreement with chromium, %s, mean of %zu pages: %.1f%% (median %.1f%%) of inked "
+        "8x8 blocks\n",
+        what, shares.size(), 100 * total / shares.size(), 100 * sorted[sorted.size() / 2]);
+}
+
+// A packaged page's name in the report: its path with the folders joined by dashes.
+std::string PackagedPageName(const std::string& path) {
+    std::string name = path.substr(0, path.rfind('.'));
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+}
+
+// Draws every page with the engine and with Chromium and prints the agreement of each: our own
+// pages first, then the packaged ones (a page whose package is not installed is left out).
 void ReportAgreement() {
     WriteAgreementFiles();
-    double total = 0;
-    int counted = 0;
     wvWebView* view = wvCreateWebView();
     view->resize(kShotWidth, kShotHeight);
+    const char* only = std::getenv("IEFIX_AGREEMENT_ONLY");
+    std::vector<double> own;
     for (const AgreementPage& page : kAgreementPages) {
-        std::string html = g_dir + "/" + page.name + ".html";
-        std::string shot = g_dir + "/" + page.name + "-chromium.png";
-        if (!ChromiumShot(html, shot, kShotWidth, kShotHeight)) {
-            std::printf("agreement %-16s chromium did not run\n", page.name);
+        if (only != nullptr && std::string(page.name).find(only) == std::string::npos) continue;
+        double share = PageAgreement(view, g_dir + "/" + page.name + ".html", page.name);
+        if (share >= 0) own.push_back(share);
+    }
+    std::vector<double> packaged;
+    for (const char* path : kPackagedPages) {
+        std::string name = PackagedPageName(path);
+        if (only != nullptr && name.find(only) == std::string::npos) continue;
+        std::string html = std::string("/usr/share/doc/") + path;
+        if (access(html.c_str(), R_OK) != 0) {
+            std::printf("agreement %-24s not installed\n", name.c_str());
             continue;
         }
-        std::wstring wide(html.begin(), html.end());
-        view->loadFile(wide.c_str());
-        view->tick();
-        cairo_surface_t* ours = static_cast<webengine::WebView*>(view)->surface();
-        cairo_surface_t* theirs = cairo_image_surface_create_from_png(shot.c_str());
-        double share = BlockAgreement(ours, theirs);
-        if (const char* keep = std::getenv("IEFIX_CAPTURE_DIR")) {
-            cairo_surface_write_to_png(ours,
-                                       (std::string(keep) + "/" + page.name + ".png").c_str());
-            cairo_surface_write_to_png(
-                theirs, (std::string(keep) + "/" + page.name + "-chromium.png").c_str());
-        }
-        cairo_surface_destroy(theirs);
-        if (share < 0) continue;
-        std::printf("agreement %-16s %5.1f%%\n", page.name, 100 * share);
-        total += share;
-        ++counted;
+        double share = PageAgreement(view, html, name);
+        if (share >= 0) packaged.push_back(share);
     }
     wvDestroyWebView(view);
-    if (counted > 0) {
-        std::printf("agreement with chromium, mean of %d pages: %.1f%% of inked 8x8 blocks\n",
-                    counted, 100 * total / counted);
-    }
+    PrintMean("our pages", own);
+    PrintMean("packaged pages", packaged);
 }
 
 // A page of 8,000 list items with a clock that script changes.

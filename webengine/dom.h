@@ -118,6 +118,11 @@ class Document {
     // A fragment: a parent for nodes that are not in the tree yet.
     Node::Ptr CreateFragment();
 
+    // Set by the parser: the page has no standard doctype and is drawn as browsers draw older
+    // pages.
+    bool quirksMode() const { return quirksMode_; }
+    void setQuirksMode(bool quirks) { quirksMode_ = quirks; }
+
     Node* getElementById(std::string_view id) const;
     std::string title() const;
     void setTitle(std::string_view title);
@@ -161,6 +166,7 @@ class Document {
     uint64_t nextId_ = 1;
     size_t nodeCount_ = 0;
     std::function<void(uint64_t)> nodeGone_;
+    bool quirksMode_ = false;
 };
 
 // Visits node and its descendants in document order; stops when visit returns false.

@@ -204,6 +204,7 @@ void ParseDocument(Document& doc, std::string_view html) {
     options.max_errors = 0;
     GumboOutputPtr output(gumbo_parse_with_options(&options, html.data(), html.size()));
     if (!output) return;
+    doc.setQuirksMode(output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS);
     Convert(doc, output->document, doc.root());
 }
 

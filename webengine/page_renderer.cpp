@@ -19,14 +19,16 @@ namespace webengine {
 
 namespace {
 
-// The default style sheet is parsed once and shared by every document.
-litehtml::context& SharedContext() {
-    static litehtml::context* context = [] {
+// The default style sheet of each mode is parsed once and shared by every document.
+litehtml::context& SharedContext(PageMode mode) {
+    auto make = [](PageMode m) {
         auto* c = new litehtml::context();
-        c->load_master_stylesheet(kMasterCss);
+        c->load_master_stylesheet(MasterCss(m));
         return c;
-    }();
-    return *context;
+    };
+    static litehtml::context* standards = make(PageMode::kStandards);
+    static litehtml::context* quirks = make(PageMode::kQuirks);
+    return mode == PageMode::kQuirks ? *quirks : *standards;
 }
 
 bool IsTableDisplay(litehtml::style_display display) {
@@ -101,7 +103,7 @@ uint64_t NodeIdOf(const litehtml::element::ptr& el) {
 }  // namespace
 
 PageRenderer::PageRenderer() : container_(std::make_unique<PageContainer>()) {
-    SharedContext();
+    SharedContext(PageMode::kStandards);
     container_->setStyleFilter(&styleFilter_);
 }
 
@@ -114,7 +116,6 @@ void PageRenderer::reset(const std::string& baseUrl) {
     restyle_.clear();
     byNode_.clear();
     forgetLayout();
-    settledWidth_ = 0;
     doc_.reset();
     container_->clearResources();
     container_->setBaseUrl(baseUrl);
@@ -124,7 +125,6 @@ void PageRenderer::rebuild(const Document& doc) {
     restyle_.clear();
     byNode_.clear();
     forgetLayout();
-    settledWidth_ = 0;
     ++workDone_.rebuilds;
     doc_.reset();
     container_->trimFonts();
@@ -133,10 +133,11 @@ void PageRenderer::rebuild(const Document& doc) {
     styleFilter_.setUnitRatios(container_->unitRatios());
     filterStyleSheets(doc);
     flattenedTables_.clear();
+    mode_ = doc.quirksMode() ? PageMode::kQuirks : PageMode::kStandards;
     createDocument(doc);
     if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
-    restyle_.reset(doc, doc_, SharedContext(), [this](const Node& style) {
+    restyle_.reset(doc, doc_, SharedContext(mode_), [this](const Node& style) {
         return rewriteStyleText(style, style.textContent());
     });
 }
@@ -184,7 +185,6 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
                            noted->block->get_display() != litehtml::display_list_item;
             changedBlocks_.push_back(inPlace ? *noted : BlockBefore{});
         }
-        settledWidth_ = 0;
     }
     // More or fewer words can move the page over or under the budget for nested tables.
     return allowedTableNesting() >= deepestTable_;
@@ -264,7 +264,8 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
 void PageRenderer::createDocument(const Document& doc) {
     doc_.reset();
     std::string html = SerializeForLayout(doc, this);
-    doc_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext());
+    doc_ =
+        litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext(mode_));
 }
 
 // Every sheet of the page is read and filtered before layout sees the markup, so that the
@@ -278,6 +279,19 @@ void PageRenderer::filterStyleSheets(const Document& doc) {
         for (const std::string& target : imports) pending.push_back(ResolveUrl(base, target));
         imports.clear();
     };
+    // Custom properties first, so that a sheet may use those another sets after it.
+    ForEachInTree(doc.root(), [&](Node* n) {
+        if (!n->isElement()) return true;
+        if (n->tag() == "style") {
+            styleFilter_.noteCustomPropertiesOfSheet(n->textContent());
+        } else if (n->tag() == "link" && IsStyleSheetLink(*n)) {
+            styleFilter_.noteCustomPropertiesOfSheet(container_->styleSheetText(
+                ResolveUrl(container_->baseUrl(), n->attributeOr("href"))));
+        } else if ((n->tag() == "html" || n->tag() == "body") && n->hasAttribute("style")) {
+            styleFilter_.noteCustomProperties(n->attributeOr("style"));
+        }
+        return true;
+    });
     ForEachInTree(doc.root(), [&](Node* n) {
         if (!n->isElement()) return true;
         if (n->tag() == "style") {
@@ -293,6 +307,7 @@ void PageRenderer::filterStyleSheets(const Document& doc) {
         std::string url = std::move(pending.front());
         pending.pop_front();
         if (!seen.insert(url).second) continue;
+        styleFilter_.noteCustomPropertiesOfSheet(container_->styleSheetText(url));
         styleFilter_.filterSheet(container_->styleSheetText(url), &imports);
         queueImports(url);
     }
@@ -412,15 +427,10 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
     forgetLayout();
     container_->setViewport(scrollX, scrollY, width, height);
     if (doc_) {
-        if (doc_->media_changed()) settledWidth_ = 0;
-        const int layoutWidth = width > 0 ? width : 1;
-        doc_->render(layoutWidth);
-        // litehtml places a block by the margins its first child collapsed into it on the
-        // layout before, so a new tree, new styles or a new width need a second pass.
-        if (settledWidth_ != layoutWidth) {
-            doc_->render(layoutWidth);
-            settledWidth_ = layoutWidth;
-        }
+        // Sheets of @media rules for the new size apply before the margins are read.
+        doc_->media_changed();
+        collapsedMargins_ = CollapseBlockMargins(doc_->root(), mode_);
+        doc_->render(width > 0 ? width : 1);
         laidOutFor_ = {width, height, scrollX, scrollY};
     }
     ++workDone_.layouts;
@@ -433,6 +443,9 @@ bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY
         return false;
     }
     container_->setViewport(scrollX, scrollY, width, height);
+    // A restyled element has its declared margins back; the collapsed ones are put in again,
+    // and when any box's differ from the last layout's, other boxes move.
+    if (CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) return false;
     for (const BlockBefore& before : changed) {
         BlockInPlace block;
         if (!RelayoutInPlace(before, block)) return false;
@@ -512,33 +525,28 @@ bool PageRenderer::caretOf(uint64_t nodeId, const std::string& text, Box& caret)
     return true;
 }
 
-bool PageRenderer::restyled(bool changed) {
-    if (changed) settledWidth_ = 0;
-    return changed;
-}
-
 bool PageRenderer::pointerMoved(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return restyled(doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes));
+    return doc_->on_mouse_over(x + scrollX, y + scrollY, x, y, boxes);
 }
 
 bool PageRenderer::pointerLeft() {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return restyled(doc_->on_mouse_leave(boxes));
+    return doc_->on_mouse_leave(boxes);
 }
 
 bool PageRenderer::buttonDown(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return restyled(doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes));
+    return doc_->on_lbutton_down(x + scrollX, y + scrollY, x, y, boxes);
 }
 
 bool PageRenderer::buttonUp(int x, int y, int scrollX, int scrollY) {
     if (!doc_) return false;
     litehtml::position::vector boxes;
-    return restyled(doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes));
+    return doc_->on_lbutton_up(x + scrollX, y + scrollY, x, y, boxes);
 }
 
 }  // namespace webengine

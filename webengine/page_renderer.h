@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "webengine/block_margins.h"
 #include "webengine/dom.h"
 #include "webengine/geometry.h"
 #include "webengine/html_parser.h"
@@ -89,8 +90,6 @@ class PageRenderer final : private LayoutRewrite {
 
   private:
     void forgetLayout();
-    // Notes a change of litehtml's own styles (:hover, :active); passes changed on.
-    bool restyled(bool changed);
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
@@ -132,8 +131,9 @@ class PageRenderer final : private LayoutRewrite {
     PaintMap paintMap_;
     bool wholeFrameDue_ = true;
     Viewport laidOutFor_;
-    // The width the page was last laid out at with its present styles; 0 when they changed.
-    int settledWidth_ = 0;
+    PageMode mode_ = PageMode::kStandards;
+    // The edges the margin pass set for the last layout.
+    std::vector<int> collapsedMargins_;
     Viewport drawnFor_;
     cairo_surface_t* drawnOn_ = nullptr;
     WorkDone workDone_;

@@ -442,11 +442,120 @@ StyleSheetFilter::~StyleSheetFilter() = default;
 void StyleSheetFilter::clear() {
     contexts_.clear();
     marks_.clear();
+    customProperties_.clear();
+}
+
+namespace {
+
+// Selectors whose custom properties every element of the page inherits.
+bool IsPageWide(std::string_view selector) {
+    std::string lower = AsciiLower(TrimAscii(selector));
+    return lower == ":root" || lower == "html" || lower == "body" || lower == "*" ||
+           lower == "html:root" || lower == ":root body";
+}
+
+}  // namespace
+
+void StyleSheetFilter::noteCustomProperties(std::string_view declarations) {
+    for (std::string_view declaration : SplitTopLevel(declarations, ';')) {
+        size_t colon = FindTopLevel(declaration, 0, ":");
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = TrimAscii(declaration.substr(0, colon));
+        std::string_view value = TrimAscii(declaration.substr(colon + 1));
+        if (name.size() < 3 || name.substr(0, 2) != "--") continue;
+        size_t bang = value.rfind('!');
+        if (bang != std::string_view::npos &&
+            EqualsIgnoreCase(TrimAscii(value.substr(bang + 1)), "important")) {
+            value = TrimAscii(value.substr(0, bang));
+        }
+        if (customProperties_.size() >= kMaxCustomProperties &&
+            customProperties_.find(name) == customProperties_.end()) {
+            continue;
+        }
+        customProperties_[std::string(name)] = std::string(value.substr(0, kMaxCustomValue));
+    }
+}
+
+void StyleSheetFilter::noteSheetCustomProperties(std::string_view css, int depth) {
+    size_t pos = 0;
+    while (pos < css.size()) {
+        while (pos < css.size() && (IsAsciiSpace(css[pos]) || css[pos] == '}')) ++pos;
+        if (pos >= css.size()) break;
+        size_t end = FindTopLevel(css, pos, "{;");
+        if (end == std::string_view::npos) break;
+        std::string_view prelude = TrimAscii(css.substr(pos, end - pos));
+        if (css[end] == ';') {
+            pos = end + 1;
+            continue;
+        }
+        size_t close = MatchingBrace(css, end);
+        std::string_view body = css.substr(end + 1, close > end ? close - end - 1 : 0);
+        pos = close + 1;
+        if (!prelude.empty() && prelude[0] == '@') {
+            if (prelude.size() > 6 && EqualsIgnoreCase(prelude.substr(0, 6), "@media") &&
+                depth < kMaxNesting) {
+                noteSheetCustomProperties(body, depth + 1);
+            }
+            continue;
+        }
+        for (std::string_view selector : SplitTopLevel(prelude, ',')) {
+            if (IsPageWide(selector)) {
+                noteCustomProperties(body);
+                break;
+            }
+        }
+    }
+}
+
+void StyleSheetFilter::noteCustomPropertiesOfSheet(std::string_view css) {
+    noteSheetCustomProperties(WithoutComments(css), 0);
+}
+
+// Puts the values of custom properties in place of var(); false when one is neither set nor
+// given a fallback, which makes the declaration invalid.
+bool StyleSheetFilter::substituteVariables(std::string_view value, std::string& out,
+                                           int depth) const {
+    if (depth > kMaxVariableDepth) return false;
+    size_t pos = 0;
+    while (pos < value.size()) {
+        size_t found = value.find("var(", pos);
+        if (found == std::string_view::npos) break;
+        if (found > 0 && IsNameChar(value[found - 1])) {
+            out.append(value.substr(pos, found + 4 - pos));
+            pos = found + 4;
+            continue;
+        }
+        size_t close = FindTopLevel(value, found + 4, ")");
+        if (close == std::string_view::npos) return false;
+        std::string_view args = value.substr(found + 4, close - found - 4);
+        size_t comma = FindTopLevel(args, 0, ",");
+        std::string_view name = TrimAscii(args.substr(0, comma));
+        out.append(value.substr(pos, found - pos));
+        auto known = customProperties_.find(name);
+        if (known != customProperties_.end()) {
+            if (!substituteVariables(known->second, out, depth + 1)) return false;
+        } else if (comma != std::string_view::npos) {
+            if (!substituteVariables(TrimAscii(args.substr(comma + 1)), out, depth + 1)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+        if (out.size() > kMaxCustomValue * 4) return false;
+        pos = close + 1;
+    }
+    out.append(value.substr(pos));
+    return true;
 }
 
 bool StyleSheetFilter::filterValue(std::string_view property, std::string_view value,
                                    std::string& out) const {
     out.clear();
+    std::string substituted;
+    if (value.find("var(") != std::string_view::npos) {
+        if (!substituteVariables(value, substituted, 0)) return false;
+        value = TrimAscii(substituted);
+    }
     if (property == "display") return DisplayValue(value, out);
     bool weightInside = property == "font-weight" || property == "font";
     size_t pos = 0;
@@ -516,7 +625,7 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
                        name == "local" || name == "format") {
                 out.append(value.substr(pos, close + 1 - pos));
             } else {
-                return false;  // calc(), var(), gradients and the like cannot be read
+                return false;  // calc(), gradients and the like cannot be read
             }
             pos = close + 1;
             continue;

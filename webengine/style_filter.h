@@ -40,6 +40,11 @@ class StyleSheetFilter {
 
     // A declaration list (a style attribute, a rule's body) with what cannot be read dropped.
     std::string filterDeclarations(std::string_view declarations) const;
+    // Custom properties set for the whole page (on :root, html, body or *) in a sheet or in
+    // the style attribute of html or body, for var() in every declaration filtered after.
+    // Later ones replace earlier ones of the same name.
+    void noteCustomPropertiesOfSheet(std::string_view css);
+    void noteCustomProperties(std::string_view declarations);
     // A whole sheet. The addresses of its @import rules are added to imports when given.
     std::string filterSheet(std::string_view css, std::vector<std::string>* imports = nullptr);
 
@@ -54,6 +59,10 @@ class StyleSheetFilter {
     static constexpr int kBacktrackingSteps = 3;
     // Bounds the work of matching: selectors beyond this many are left out.
     static constexpr size_t kMaxContexts = 2048;
+    // Bounds what a page's custom properties may cost.
+    static constexpr size_t kMaxCustomProperties = 1024;
+    static constexpr size_t kMaxCustomValue = 1024;
+    static constexpr int kMaxVariableDepth = 8;
 
   private:
     struct Context {
@@ -64,10 +73,13 @@ class StyleSheetFilter {
     std::string filterSelectorList(std::string_view prelude);
     std::string filterSelector(std::string_view selector);
     bool filterValue(std::string_view property, std::string_view value, std::string& out) const;
+    void noteSheetCustomProperties(std::string_view css, int depth);
+    bool substituteVariables(std::string_view value, std::string& out, int depth) const;
 
     FontUnitRatios ratios_;
     std::map<std::string, Context, std::less<>> contexts_;
     std::unordered_map<uint64_t, std::string> marks_;
+    std::map<std::string, std::string, std::less<>> customProperties_;
 };
 
 }  // namespace webengine

@@ -54,7 +54,7 @@ TEST_F(DrawingTest, LineBreaksAndNormalLineHeightFollowTheFont) {
 // into one: the first line starts 16 px down, not 32, on the first frame and every one after.
 TEST_F(DrawingTest, MarginsOfNestedFirstChildrenCollapseFromTheFirstFrame) {
     const std::string page =
-        "<body style='margin:0;font-size:16px'><ul><li><p id=p>Total</p></li></ul>"
+        "<!DOCTYPE html><body style='margin:0;font-size:16px'><ul><li><p id=p>Total</p></li></ul>"
         "<ol><li><div><p id=q>deep</p></div></li></ol></body>";
     OpenHtml(page);
     auto firstFrame = InkRows(0, 0, 200, 200);

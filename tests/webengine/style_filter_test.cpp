@@ -50,6 +50,34 @@ TEST(StyleFilter, DeclarationsLayoutCannotReadAreDroppedOthersRewritten) {
     for (const Case& c : cases) EXPECT_EQ(filter.filterDeclarations(c.in), c.out) << c.in;
 }
 
+TEST(StyleFilter, CustomPropertiesOfThePageReplaceVarWithFallbacksAndNesting) {
+    StyleSheetFilter filter;
+    filter.noteCustomPropertiesOfSheet(
+        "/* theme */ :root { --fg: #123456; --gap: 12px; --pad: var(--gap) 4px }\n"
+        "@media screen { html { --bg: teal !important } }\n"
+        ".card { --fg: red }\n"
+        "body, p { --loop: var(--loop) }");
+    filter.noteCustomProperties("--late: 3px; --fg: #654321");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"color:var(--fg)", "color:#654321;"},
+        {"background:var(--bg)", "background:teal;"},
+        {"padding:var(--pad)", "padding:12px 4px;"},
+        {"margin:var(--missing, var(--late)) 0", "margin:3px 0;"},
+        {"margin:var(--missing,1px)", "margin:1px;"},
+        {"color:blue; color:var(--missing)", "color:blue;"},
+        {"color:blue; color:var(--loop)", "color:blue;"},
+        {"color:var(--fg) !important", "color:#654321 !important;"},
+        {"width:novar(--gap)", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filter.filterDeclarations(c.in), c.out) << c.in;
+    filter.clear();
+    EXPECT_EQ(filter.filterDeclarations("color:var(--fg)"), "");
+}
+
 TEST(StyleFilter, SheetsKeepMediaAndImportsDropOtherGroupingRules) {
     StyleSheetFilter filter;
     std::vector<std::string> imports;

@@ -1,0 +1,112 @@
+// Where blocks stand, against where headless Chromium puts them on the same small page (800 px
+// wide; the expected tops were read from Chromium's getBoundingClientRect()).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "view_fixture.h"
+
+namespace {
+
+constexpr const char* kStandards = "<!DOCTYPE html><html><head><meta charset=utf-8></head>";
+constexpr const char* kOlderPage = "<html><head><meta charset=utf-8></head>";
+
+struct Placed {
+    const char* id;
+    int top;
+    int height = -1;  // not compared when negative
+};
+
+struct LayoutCase {
+    const char* name;
+    const char* doctype;
+    const char* body;
+    std::vector<Placed> expected;
+};
+
+class BlockLayoutTest : public ViewTest {
+  protected:
+    double Measure(const std::string& id, const char* what) {
+        std::wstring script = L"document.getElementById('" + std::wstring(id.begin(), id.end()) +
+                              L"').getBoundingClientRect()." +
+                              std::wstring(what, what + std::strlen(what));
+        return std::stod(Eval(script.c_str()));
+    }
+    void Check(const std::vector<LayoutCase>& cases) {
+        for (const LayoutCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            OpenHtml(std::string(c.doctype) + c.body + "</html>", 800, 600);
+            for (const Placed& p : c.expected) {
+                // Chromium places blocks at fractions of a pixel (0.67em of 32 px); one pixel
+                // of rounding is allowed.
+                EXPECT_NEAR(Measure(p.id, "top"), p.top, 1) << p.id;
+                if (p.height >= 0) {
+                    EXPECT_NEAR(Measure(p.id, "height"), p.height, 1) << p.id;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(BlockLayoutTest, MarginsCollapseThroughParentsAndEmptyBlocks) {
+    Check({
+        {"first child's margin leaves through two parents",
+         kStandards,
+         "<body><div id=a><div id=b><h1 id=h>Title</h1></div></div><p id=p>after</p></body>",
+         {{"a", 21, 38}, {"b", 21, 38}, {"h", 21}, {"p", 81}}},
+        {"a list's margin leaves its div",
+         kStandards,
+         "<body><div id=a><ul id=u><li id=l>item</li></ul></div><p id=p>after</p></body>",
+         {{"a", 16, 19}, {"l", 16}, {"p", 51}}},
+        {"an empty block's margins collapse with its neighbours'",
+         kStandards,
+         "<body><p id=p1>one</p><div id=e style='margin:30px 0'></div><p id=p2>two</p></body>",
+         {{"p1", 16}, {"e", 65, 0}, {"p2", 65}}},
+        {"padding keeps a child's margin inside",
+         kStandards,
+         "<body><div id=a style='background:#eee'><p>in grey</p></div><div id=b "
+         "style='padding:1px;background:#ddd'><p id=q>padded</p></div><p id=z>end</p></body>",
+         {{"a", 16, 19}, {"b", 51, 53}, {"q", 68}, {"z", 120}}},
+        {"last children's bottom margins leave their parents, the largest wins",
+         kStandards,
+         "<body><div id=a style='margin-bottom:10px'><div style='margin-bottom:40px'><p "
+         "style='margin-bottom:25px'>x</p></div></div><p id=q style='margin-top:5px'>y</p></body>",
+         {{"a", 16, 19}, {"q", 75}}},
+        {"a negative margin takes off the positive one; a cell keeps its content's margins",
+         kStandards,
+         "<body><h2 id=h>Head</h2><div id=a style='margin-top:-10px'><p>neg</p></div><table "
+         "id=t><tr><td id=c><p id=cp>in cell</p></td></tr></table></body>",
+         {{"h", 20}, {"a", 58}, {"t", 93, 57}, {"cp", 112}}},
+    });
+}
+
+TEST_F(BlockLayoutTest, PagesWithoutADoctypeDropDefaultMarginsAtTheirEdges) {
+    Check({
+        {"top of the body and both ends of a cell",
+         kOlderPage,
+         "<body><p id=p>quirks</p><table id=t><tr><td id=c><p id=cp>cell p</p><p id=cq>cell "
+         "q</p></td></tr></table></body>",
+         {{"p", 8}, {"t", 43}, {"c", 45, 56}, {"cp", 46}, {"cq", 81}}},
+        {"also when it comes through a div; a page's own margin stays",
+         kOlderPage,
+         "<body><div id=d><h1 id=h>quirk head</h1></div><table><tr><td id=c><div><p "
+         "id=cp>x</p></div></td></tr></table><table><tr><td id=c2><p id=ap "
+         "style='margin-top:20px'>a</p></td></tr></table></body>",
+         {{"d", 8, 38}, {"c", 69, 21}, {"cp", 70}, {"ap", 115}}},
+        {"a script before the first block does not count",
+         kOlderPage,
+         "<body><script>1</script><h1 id=h>after script</h1></body>",
+         {{"h", 8}}},
+        {"tables take the medium font, not that of the text around them",
+         kOlderPage,
+         "<body><font size=5><table><tr><td id=c>big?</td></tr></table></font><h1 "
+         "id=h>after</h1></body>",
+         {{"c", 10, 21}, {"h", 54}}},
+        {"the same page with a doctype keeps them",
+         kStandards,
+         "<body><h1 id=h>head</h1><div id=d><p id=p>p</p></div></body>",
+         {{"h", 21}, {"d", 81}}},
+    });
+}
+
+}  // namespace
