@@ -117,11 +117,9 @@ void FieldElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::po
         cairo_restore(cr);
     }
     if (look.caretShown) {
-        PangoRectangle caret;
-        pango_layout_get_cursor_pos(placed.layout, static_cast<int>(look.caret), &caret, nullptr);
+        Box caret = caretIn(look, placed, top);
         SetColour(cr, get_color("color", true, litehtml::web_color(0, 0, 0)));
-        cairo_rectangle(cr, placed.x + caret.x / PANGO_SCALE, placed.y + caret.y / PANGO_SCALE, 1,
-                        caret.height / PANGO_SCALE);
+        cairo_rectangle(cr, caret.x, caret.y, caret.w, caret.h);
         cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -170,13 +168,28 @@ bool FieldElement::caretBox(Box& box) {
     litehtml::position content = get_placement();
     Placed placed;
     if (!place(look, content.x, content.y, placed)) return false;
+    box = caretIn(look, placed, content.y);
+    return true;
+}
+
+// One line's caret is as high as the font's line and centred in the box, as the field's text
+// is; a text area's stands on its line of text.
+Box FieldElement::caretIn(const FieldLook& look, const Placed& placed, int contentTop) {
     PangoRectangle caret;
     pango_layout_get_cursor_pos(placed.layout, static_cast<int>(look.caret), &caret, nullptr);
+    Box box;
     box.x = static_cast<int>(placed.x) + caret.x / PANGO_SCALE;
-    box.y = static_cast<int>(placed.y) + caret.y / PANGO_SCALE;
     box.w = 1;
-    box.h = std::max(1, caret.height / PANGO_SCALE);
-    return true;
+    litehtml::font_metrics fm;
+    get_font(&fm);
+    if (multiLine_ || fm.height <= 0) {
+        box.y = static_cast<int>(placed.y) + caret.y / PANGO_SCALE;
+        box.h = std::max(1, caret.height / PANGO_SCALE);
+    } else {
+        box.h = fm.height;
+        box.y = contentTop + (m_pos.height > fm.height ? (m_pos.height - fm.height) / 2 : 0);
+    }
+    return box;
 }
 
 }  // namespace webengine

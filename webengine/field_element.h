@@ -62,6 +62,7 @@ class FieldElement final : public litehtml::html_tag {
         ~Placed();
     };
     bool place(const FieldLook& look, int originX, int originY, Placed& placed);
+    Box caretIn(const FieldLook& look, const Placed& placed, int contentTop);
 
     PageContainer& container_;
     uint64_t nodeId_;
