@@ -1,6 +1,7 @@
 // One progress update through the whole window path (RunJS of a RenderMain call, the next tick,
 // the buffer update, WM_PAINT, pixels in the screen's backing store), against the engine alone
-// doing the same update into its own bitmap; and one full repaint of the 600x400 window.
+// doing the same update into its own bitmap; one keystroke in the page's text field through the
+// same path, against that progress update; and one full repaint of the 600x400 window.
 // Headless display; the window is built from the program's own main_wnd.xml.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ body { margin: 0; font-family: sans-serif; background: #ffffff; }
 </style></head><body>
 <div id="header">Home page repair</div><p id="tip">Checking, please wait</p>
 <div id="bar"><div id="progress"></div></div>
+<input id="name" style="position: absolute; left: 10px; top: 140px; width: 300px">
 <script>
 function RenderMain(r) {
   document.getElementById('tip').textContent = r.progress_tip;
@@ -170,6 +172,56 @@ void BM_ProgressUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgressUpdate)->Unit(benchmark::kMicrosecond);
+
+// A key typed into the focused field, or Backspace taking it out again (they take turns, so the
+// value stays short), through the window: the message, the next tick and the paint. The peer is
+// a progress update through the same path, in the same loop.
+void BM_Keystroke(benchmark::State& state) {
+    WindowScene window;
+    if (!window.Ready()) {
+        state.SkipWithError("the window has no web view");
+        return;
+    }
+    const LPARAM inField = MAKELPARAM(40, 150);
+    ::SendMessageW(window.host, WM_LBUTTONDOWN, MK_LBUTTON, inField);
+    ::SendMessageW(window.host, WM_LBUTTONUP, 0, inField);
+    window.Tick();
+    int value = 0;
+    bool typed = false;
+    double keySeconds = 0;
+    double progressSeconds = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        if (typed) {
+            ::SendMessageW(window.host, WM_KEYDOWN, VK_BACK, 1);
+            ::SendMessageW(window.host, WM_KEYUP, VK_BACK, 1 | (1u << 30) | (1u << 31));
+        } else {
+            ::SendMessageW(window.host, WM_CHAR, L'x', 1);
+        }
+        typed = !typed;
+        window.Tick();
+        keySeconds += SecondsSince(start);
+        if (window.NeedsPaint()) state.SkipWithError("the keystroke was not painted");
+
+        value = value % 100 + 1;
+        const std::wstring script = ProgressScript(value);
+        start = Clock::now();
+        window.web->RunJS(script.c_str());
+        window.Tick();
+        progressSeconds += SecondsSince(start);
+    }
+    std::wstring expected = typed ? L"x" : L"";
+    if (expected != window.web->RunJS(L"document.getElementById('name').value").GetData()) {
+        state.SkipWithError("the keys did not reach the field");
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && progressSeconds > 0) {
+        state.counters["keystroke_us"] = keySeconds / n * 1e6;
+        state.counters["progress_us"] = progressSeconds / n * 1e6;
+        state.counters["keystroke_over_progress"] = keySeconds / progressSeconds;
+    }
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
 // The whole client area invalidated and painted: one copy of the full view.
 void BM_FullWindowRepaint(benchmark::State& state) {

@@ -26,6 +26,8 @@ constexpr UINT GMEM_ZEROINIT = 0x0040;
 // GlobalFree returns null on success and the handle itself when it cannot be released.
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
+// The size asked for when the memory was allocated; 0 for null.
+size_t GlobalSize(HGLOBAL memory);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -1250,3 +1250,16 @@ BOOL ImmSetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form);
 BOOL ImmGetCompositionWindow(HIMC himc, LPCOMPOSITIONFORM form);
 BOOL ImmSetCandidateWindow(HIMC himc, LPCANDIDATEFORM form);
 BOOL ImmGetCandidateWindow(HIMC himc, DWORD index, LPCANDIDATEFORM form);
+
+// The clipboard: text only. One thread at a time holds it open. SetClipboardData takes the
+// GlobalAlloc'd memory (a zero-terminated wide text for CF_UNICODETEXT) and owns it from then
+// on; GetClipboardData returns memory the clipboard owns, valid until the clipboard is closed.
+// Headless, it stays in the process; on X11 the program offers it to the desktop as the
+// CLIPBOARD selection, and reads text another program put there.
+constexpr UINT CF_UNICODETEXT = 13;
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE memory);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);

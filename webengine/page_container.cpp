@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "webengine/html_parser.h"
 #include "webengine/image_decoder.h"
 #include "webengine/resource_loader.h"
 #include "webengine/text_util.h"
@@ -16,36 +17,26 @@ constexpr size_t kMaxCachedWidths = 20000;
 constexpr size_t kMaxCachedImages = 256;
 constexpr size_t kMaxStyleSheets = 64;
 
-// The default look of a form control: the label of a button-like input, the value of a text
-// field. Empty for controls that show no text.
+// The label of a button-like input; empty for other controls (text fields draw themselves).
 std::string FormControlText(const litehtml::string_map& attributes) {
-    auto get = [&](const char* name) -> const std::string* {
-        auto found = attributes.find(name);
-        return found == attributes.end() ? nullptr : &found->second;
-    };
-    const std::string* typeAttr = get("type");
-    std::string type = typeAttr != nullptr ? AsciiLower(TrimAscii(*typeAttr)) : "text";
-    const std::string* value = get("value");
-    if (type == "submit" || type == "reset" || type == "button") {
-        if (value != nullptr) return *value;
-        if (type == "submit") return "Submit";
-        if (type == "reset") return "Reset";
-        return {};
-    }
-    static const char* const kTextTypes[] = {"text", "search", "email",   "url",
-                                             "tel",  "number", "password"};
-    bool textual = false;
-    for (const char* t : kTextTypes) textual = textual || type == t;
-    if (!textual || value == nullptr) return {};
-    if (type != "password") return *value;
-    // One bullet a character, as a browser hides a password.
-    std::string bullets;
-    size_t pos = 0;
-    while (pos < value->size()) {
-        NextCodePoint(*value, pos);
-        bullets += "\u2022";
-    }
-    return bullets;
+    auto typeAttr = attributes.find("type");
+    std::string type =
+        typeAttr != attributes.end() ? AsciiLower(TrimAscii(typeAttr->second)) : "text";
+    auto value = attributes.find("value");
+    if (type != "submit" && type != "reset" && type != "button") return {};
+    if (value != attributes.end()) return value->second;
+    if (type == "submit") return "Submit";
+    if (type == "reset") return "Reset";
+    return {};
+}
+
+// An input one types text into, or a text area: drawn by FieldElement.
+bool IsTextFieldMarkup(std::string_view tag, const litehtml::string_map& attributes) {
+    if (tag == "textarea") return true;
+    auto type = attributes.find("type");
+    std::string t = type == attributes.end() ? "text" : AsciiLower(TrimAscii(type->second));
+    return t.empty() || t == "text" || t == "password" || t == "search" || t == "email" ||
+           t == "number" || t == "url" || t == "tel";
 }
 
 // An element whose content is one text that litehtml does not take from the markup: the label
@@ -640,6 +631,14 @@ void PageContainer::del_clip() {
     if (!clips_.empty()) clips_.pop_back();
 }
 
+PangoLayout* PageContainer::newTextLayout(litehtml::uint_ptr hFont) const {
+    auto* font = reinterpret_cast<Font*>(hFont);
+    if (font == nullptr || font->desc == nullptr) return nullptr;
+    PangoLayout* layout = pango_layout_new(pango_);
+    pango_layout_set_font_description(layout, font->desc);
+    return layout;
+}
+
 void PageContainer::applyClips(cairo_t* cr) const {
     for (const Clip& clip : clips_) {
         RoundedRect(cr, clip.box, clip.radius);
@@ -656,7 +655,12 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(
     const std::shared_ptr<litehtml::document>& doc) {
     if (tag_name == nullptr) return nullptr;
     std::string_view tag(tag_name);
-    if (tag == "input") {
+    if (tag == "input" || tag == "textarea") {
+        auto id = attributes.find(kNodeIdAttribute);
+        if (id != attributes.end() && IsTextFieldMarkup(tag, attributes)) {
+            return std::make_shared<FieldElement>(
+                doc, *this, std::strtoull(id->second.c_str(), nullptr, 10), tag == "textarea");
+        }
         std::string text = FormControlText(attributes);
         if (!text.empty()) return std::make_shared<TextContentElement>(doc, std::move(text));
     } else if (tag == "img") {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "webengine/field_element.h"
 #include "webengine/style_filter.h"
 
 namespace webengine {
@@ -43,6 +44,13 @@ class PageContainer final : public litehtml::document_container {
     void setStyleFilter(StyleSheetFilter* filter) { filter_ = filter; }
     // The text of a style sheet, read once per page; empty when it cannot be read.
     const std::string& styleSheetText(const std::string& url);
+    // Where text fields find what they show; null: they show only their box.
+    void setFieldLookSource(FieldLookSource* source) { fieldLooks_ = source; }
+    FieldLookSource* fieldLookSource() const { return fieldLooks_; }
+    // A new layout for text in a font of this container (the caller unrefs it); null for none.
+    PangoLayout* newTextLayout(litehtml::uint_ptr font) const;
+    // Clips cr to the clips litehtml has set (overflow of the boxes around what is drawn).
+    void applyClips(cairo_t* cr) const;
     // Whether an image can be drawn (reading it on first use).
     bool imageAvailable(const std::string& src) { return image(src, "") != nullptr; }
 
@@ -94,13 +102,13 @@ class PageContainer final : public litehtml::document_container {
         litehtml::border_radiuses radius;
     };
     cairo_surface_t* image(const std::string& src, const std::string& baseurl);
-    void applyClips(cairo_t* cr) const;
 
     PangoContext* pango_ = nullptr;
     std::map<std::string, std::unique_ptr<Font>> fonts_;
     std::unordered_map<std::string, cairo_surface_t*> images_;
     std::unordered_map<std::string, std::string> styleSheets_;
     StyleSheetFilter* filter_ = nullptr;
+    FieldLookSource* fieldLooks_ = nullptr;
     std::string language_ = "en";
     std::vector<Clip> clips_;
     std::string baseUrl_;

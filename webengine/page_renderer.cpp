@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
+#include <utility>
 
 #include "webengine/master_css.h"
 #include "webengine/page_container.h"
@@ -148,14 +149,28 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
         Node::Ptr element = changed.lock();
         // A node that left the page changed nothing on it; its leaving was noted at its parent.
         if (!element || !element->isConnected()) continue;
+        // A text area's value lays nothing out: the field draws it.
+        if (fieldOf(element->id()) != nullptr) {
+            fieldChanged(element->id());
+            continue;
+        }
         if (!replaceText(doc, *element)) return false;
     }
-    if (!changes.attributesOf.empty()) {
+    std::vector<std::pair<std::weak_ptr<Node>, std::string>> restyles;
+    for (const auto& [weak, name] : changes.attributesOf) {
+        Node::Ptr element = weak.lock();
+        if (element && name == "value" && fieldOf(element->id()) != nullptr) {
+            fieldChanged(element->id());
+        } else {
+            restyles.emplace_back(weak, name);
+        }
+    }
+    if (!restyles.empty()) {
         // A restyle inside a block that paints only inside itself, before and after, is laid
         // out and painted where it stands, as a text change is; not inside a list item, whose
         // marker the restyle may change.
         std::vector<BlockBefore> blocks;
-        for (const auto& [weak, name] : changes.attributesOf) {
+        for (const auto& [weak, name] : restyles) {
             Node::Ptr element = weak.lock();
             if (!element || !element->isConnected()) continue;
             auto found = byNode_.find(element->id());
@@ -167,7 +182,7 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
             }
         }
         std::vector<litehtml::element::ptr> restyled;
-        if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this, styleFilter_,
+        if (!restyle_.applyAttributeChanges(doc, restyles, byNode_, *this, styleFilter_,
                                             restyled)) {
             return false;
         }
@@ -417,6 +432,7 @@ void PageRenderer::indexElements(const litehtml::element::ptr& el, int depth) {
 // Whatever was laid out or drawn last no longer stands for the page.
 void PageRenderer::forgetLayout() {
     changedBlocks_.clear();
+    fieldsChanged_ = false;
     paintsDue_.clear();
     paintMap_.clear();
     wholeFrameDue_ = true;
@@ -439,7 +455,9 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
 bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY) {
     std::vector<BlockBefore> changed = std::move(changedBlocks_);
     changedBlocks_.clear();
-    if (!doc_ || changed.empty() || !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
+    const bool fieldsOnly = std::exchange(fieldsChanged_, false) && changed.empty();
+    if (!doc_ || (changed.empty() && !fieldsOnly) ||
+        !(laidOutFor_ == Viewport{width, height, scrollX, scrollY})) {
         return false;
     }
     container_->setViewport(scrollX, scrollY, width, height);
@@ -508,21 +526,37 @@ bool PageRenderer::boxOf(uint64_t nodeId, Box& box) const {
     return true;
 }
 
-bool PageRenderer::caretOf(uint64_t nodeId, const std::string& text, Box& caret) const {
+void PageRenderer::setFieldLookSource(FieldLookSource* source) {
+    container_->setFieldLookSource(source);
+}
+
+FieldElement* PageRenderer::fieldOf(uint64_t nodeId) const {
     auto found = byNode_.find(nodeId);
-    if (found == byNode_.end()) return false;
-    const litehtml::element::ptr& el = found->second;
-    litehtml::position p = el->get_placement();
-    litehtml::font_metrics fm;
-    litehtml::uint_ptr font = el->get_font(&fm);
-    int advance = text.empty() ? 0 : container_->textWidth(text, font);
-    if (advance > p.width) advance = p.width;
-    int height = fm.height > 0 ? fm.height : p.height;
-    caret.x = p.x + advance;
-    caret.y = p.y + (p.height > height ? (p.height - height) / 2 : 0);
-    caret.w = 1;
-    caret.h = height;
+    return found == byNode_.end() ? nullptr : dynamic_cast<FieldElement*>(found->second.get());
+}
+
+bool PageRenderer::fieldCaret(uint64_t nodeId, Box& caret) const {
+    FieldElement* field = fieldOf(nodeId);
+    return field != nullptr && field->caretBox(caret);
+}
+
+bool PageRenderer::fieldOffsetAt(uint64_t nodeId, int x, int y, int scrollX, int scrollY,
+                                 size_t& offset) const {
+    FieldElement* field = fieldOf(nodeId);
+    if (field == nullptr) return false;
+    offset = field->offsetAt(x + scrollX, y + scrollY);
     return true;
+}
+
+void PageRenderer::fieldChanged(uint64_t nodeId) {
+    fieldsChanged_ = true;
+    if (wholeFrameDue_) return;
+    auto found = byNode_.find(nodeId);
+    if (found == byNode_.end() || fieldOf(nodeId) == nullptr) {
+        wholeFrameDue_ = true;
+        return;
+    }
+    paintsDue_.push_back({found->second, BorderBoxOf(*found->second)});
 }
 
 bool PageRenderer::pointerMoved(int x, int y, int scrollX, int scrollY) {

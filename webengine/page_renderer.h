@@ -12,6 +12,7 @@
 
 #include "webengine/block_margins.h"
 #include "webengine/dom.h"
+#include "webengine/field_element.h"
 #include "webengine/geometry.h"
 #include "webengine/html_parser.h"
 #include "webengine/layout_in_place.h"
@@ -70,8 +71,15 @@ class PageRenderer final : private LayoutRewrite {
     uint64_t hitTest(int x, int y, int scrollX, int scrollY) const;
     // Border box of an element in page coordinates; false when it has no box.
     bool boxOf(uint64_t nodeId, Box& box) const;
-    // Caret box after the given text in the element's content box (page coordinates).
-    bool caretOf(uint64_t nodeId, const std::string& text, Box& caret) const;
+    // Text fields: where they learn what to show; the caret's box (page coordinates); the
+    // offset into the shown text nearest a view point.
+    void setFieldLookSource(FieldLookSource* source);
+    bool fieldCaret(uint64_t nodeId, Box& caret) const;
+    bool fieldOffsetAt(uint64_t nodeId, int x, int y, int scrollX, int scrollY,
+                       size_t& offset) const;
+    // What a field shows changed (text, caret, selection, focus): only its box is painted
+    // again, unless the whole frame is due anyway.
+    void fieldChanged(uint64_t nodeId);
 
     // Moves litehtml's :hover and :active state; true when the look changed and a new layout
     // and paint are due. Coordinates are view pixels.
@@ -96,6 +104,7 @@ class PageRenderer final : private LayoutRewrite {
     bool findDeepTables();
     int allowedTableNesting() const;
     bool replaceText(const Document& doc, const Node& element);
+    FieldElement* fieldOf(uint64_t nodeId) const;
 
     // LayoutRewrite
     void rewriteElement(const Node& element, std::string& tag,
@@ -137,6 +146,8 @@ class PageRenderer final : private LayoutRewrite {
     Viewport drawnFor_;
     cairo_surface_t* drawnOn_ = nullptr;
     WorkDone workDone_;
+    // Fields whose look changed since the last layout; they need painting, not layout.
+    bool fieldsChanged_ = false;
 };
 
 }  // namespace webengine

@@ -45,7 +45,9 @@ WebView::CallScope::~CallScope() {
     if (--view_.busy_ == 0) view_.afterOutermostCall();
 }
 
-WebView::WebView() : document_(std::make_unique<Document>()) {}
+WebView::WebView() : document_(std::make_unique<Document>()) {
+    renderer_.setFieldLookSource(this);
+}
 
 WebView::~WebView() {
     unloadPage();
@@ -78,6 +80,8 @@ void WebView::unloadPage() {
     hover_.reset();
     pressed_.reset();
     focused_.reset();
+    editingNode_.reset();
+    editing_.reset();
     nodesById_.clear();
     document_ = std::make_unique<Document>();
 }
@@ -231,6 +235,7 @@ void WebView::tick() {
     CallScope scope(*this);
     if (script_) script_->runDueTimers(NowMs());
     if (hasPendingLoad_) return;  // the page is about to be replaced
+    blinkCaret();
     updateLayout();
     paint();
     if (script_) script_->collect();
@@ -332,7 +337,11 @@ void WebView::setFocusedNode(Node* node) {
     Node::Ptr next = node != nullptr ? node->ptr() : nullptr;
     if (next == focused_) return;
     Node::Ptr previous = focused_;
+    // The field left gets its change event before its blur, as in a browser.
+    if (previous && previous == editingNode_) dispatchChangeIfEdited();
+    leaveField();
     focused_ = next;
+    if (next && IsEditableField(*next)) enterField(next.get());
     if (!script_) return;
     if (previous && previous->isConnected()) dispatchFocusChange(previous.get(), "blur");
     if (next && focused_ == next && script_) dispatchFocusChange(next.get(), "focus");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "webengine/dom.h"
+#include "webengine/field_element.h"
+#include "webengine/form_field.h"
 #include "webengine/page_renderer.h"
 #include "webengine/script_host.h"
 #include "webengine/view_surface.h"
@@ -17,7 +19,7 @@
 
 namespace webengine {
 
-class WebView final : public wvWebView, public ScriptHostClient {
+class WebView final : public wvWebView, public ScriptHostClient, private FieldLookSource {
   public:
     WebView();
 
@@ -96,6 +98,23 @@ class WebView final : public wvWebView, public ScriptHostClient {
     void activateByKey(Node* focused);
     void dispatchFocusChange(Node* node, const char* type);
 
+    // Typing into text fields (web_view_fields.cpp).
+    bool fieldLook(uint64_t nodeId, FieldLook& look) override;
+    // The field being typed into, brought in step with its value; null when none has focus.
+    FormField* editingField();
+    void enterField(Node* field);
+    void leaveField();
+    void dispatchChangeIfEdited();
+    void restartCaretBlink();
+    void blinkCaret();
+    bool fieldKeyDown(unsigned int virtualKeyCode);
+    bool fieldKeyPress(unsigned int charCode);
+    void fieldMouse(int x, int y, bool extend);
+    // Puts the edited text into the element and tells the page; false when it did not change.
+    void commitEdit(bool changed);
+    void copySelection(bool cut);
+    void pasteClipboard();
+
     std::unique_ptr<Document> document_;
     std::unique_ptr<ScriptHost> script_;
     PageRenderer renderer_;
@@ -133,6 +152,16 @@ class WebView final : public wvWebView, public ScriptHostClient {
     bool altDown_ = false;
     bool shiftDown_ = false;
     bool ctrlDown_ = false;
+
+    // The field being typed into: its editing state, its value when it took focus (a change
+    // event is due on leaving when they differ), the caret's blink and a mouse selection.
+    Node::Ptr editingNode_;
+    std::unique_ptr<FormField> editing_;
+    std::string valueAtFocus_;
+    int64_t caretBlinkStart_ = 0;
+    bool caretOn_ = false;
+    bool selectingWithMouse_ = false;
+    unsigned int highSurrogate_ = 0;
 
     int busy_ = 0;
     bool destroyPending_ = false;

@@ -294,6 +294,8 @@ bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags)
 
     if (!down && !up) {
         script_->dispatch(target.get(), mouseInit("mousemove", x, y, 0, flags));
+        // A drag that started in the focused field selects in it.
+        if (selectingWithMouse_ && (flags & WV_LBUTTON) != 0 && script_) fieldMouse(x, y, true);
         return true;
     }
 
@@ -325,6 +327,11 @@ bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags)
                     }
                 }
                 setFocusedNode(focusTarget);
+                if (focusTarget != nullptr && focusTarget == focusedNode() &&
+                    IsEditableField(*focusTarget)) {
+                    fieldMouse(x, y, (flags & WV_SHIFT) != 0);
+                    selectingWithMouse_ = true;
+                }
             }
         }
         return true;
@@ -336,6 +343,7 @@ bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags)
     if (!script_) return true;
     if (button == 2) return !proceed;
     if (button != 0) return true;
+    selectingWithMouse_ = false;
     if (renderer_.buttonUp(x, y, scrollX_, scrollY_)) needsLayout_ = true;
     Node::Ptr pressed = std::move(pressed_);
     pressed_.reset();
@@ -471,6 +479,11 @@ bool WebView::moveFocus(bool backwards) {
         next = (at + 1) == stops.end() ? stops.front() : *(at + 1);
     }
     setFocusedNode(next);
+    // A field reached with Tab has its text selected, ready to be typed over.
+    if (FormField* field = editingField()) {
+        field->selectAll();
+        restartCaretBlink();
+    }
     return true;
 }
 
@@ -505,6 +518,7 @@ bool WebView::keyDown(unsigned int virtualKeyCode, unsigned int flags, bool) {
     if (!script_) return false;
     CallScope scope(*this);
     if (!dispatchKey("keydown", virtualKeyCode, flags, true)) return true;
+    if (fieldKeyDown(virtualKeyCode)) return true;
     Node* focused = focusedNode();
     bool inText = focused != nullptr && IsTextField(*focused);
     switch (virtualKeyCode) {
@@ -565,13 +579,15 @@ bool WebView::keyPress(unsigned int charCode, unsigned int flags, bool) {
     } else {
         init.key = "Unidentified";
     }
-    return !script_->dispatch(target.get(), init);
+    if (!script_->dispatch(target.get(), init) || !script_) return true;
+    return fieldKeyPress(charCode);
 }
 
 void WebView::focus() {
     CallScope scope(*this);
     if (viewFocused_) return;
     viewFocused_ = true;
+    restartCaretBlink();
     if (!script_) return;
     script_->dispatchToWindow("focus");
     Node* n = focusedNode();
@@ -583,6 +599,11 @@ void WebView::unfocus() {
     if (!viewFocused_) return;
     viewFocused_ = false;
     shiftDown_ = ctrlDown_ = altDown_ = false;
+    selectingWithMouse_ = false;
+    if (editingNode_) {
+        renderer_.fieldChanged(editingNode_->id());
+        needsPaint_ = true;
+    }
     if (!script_) return;
     if (Node* n = focusedNode()) dispatchFocusChange(n, "blur");
     if (script_) script_->dispatchToWindow("blur");
@@ -590,14 +611,12 @@ void WebView::unfocus() {
 
 wvRect WebView::getCaret() {
     wvRect none{0, 0, 0, 0};
-    Node* n = focusedNode();
-    if (!viewFocused_ || n == nullptr || !IsTextField(*n)) return none;
+    if (!viewFocused_) return none;
     CallScope scope(*this);
     updateLayout();
-    std::string text = n->tag() == "input" ? n->attributeOr("value") : n->textContent();
-    if (AsciiLower(n->attributeOr("type")) == "password") text.assign(text.size(), '*');
+    if (editingField() == nullptr) return none;
     Box caret;
-    if (!renderer_.caretOf(n->id(), text, caret)) return none;
+    if (!renderer_.fieldCaret(editingNode_->id(), caret)) return none;
     return wvRect{caret.x - scrollX_, caret.y - scrollY_, caret.w, caret.h};
 }
 

@@ -57,6 +57,14 @@ class Backend {
     // A window took the mouse capture (null: released). While a window holds it, pointer input
     // outside the program's windows still comes to the program.
     virtual void CaptureChanged(HWND capture) = 0;
+
+    // The clipboard, as UTF-8 text. The window system keeps what the program put there (so a
+    // backend without a desktop, headless, needs nothing more). A backend with a desktop offers
+    // the program's text to other programs, and answers with text another program put there
+    // since: true and the text, or false when the program's own text stands. Neither waits on
+    // another program.
+    virtual void ClipboardTextChanged(const std::string&) {}
+    virtual bool DesktopClipboardText(std::string&) { return false; }
 };
 
 // The backend in use; chosen on first use (headless unless another is installed).

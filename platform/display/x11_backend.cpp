@@ -135,6 +135,7 @@ bool X11Backend::Open(const std::string& displayName, bool sharedMemory, std::st
     icWindow_ = XCreateWindow(dpy_, root_, -1, -1, 1, 1, 0, depth_, InputOutput, visual_,
                               CWColormap | CWBorderPixel, &a);
     gc_ = XCreateGC(dpy_, icWindow_, 0, nullptr);
+    InternClipboardAtomsLocked();
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
     if (!im_) {

@@ -48,6 +48,8 @@ class X11Backend : public Backend {
     void CursorMoved(POINT screen) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaptureChanged(HWND capture) override;
+    void ClipboardTextChanged(const std::string& text) override;
+    bool DesktopClipboardText(std::string& text) override;
 
   private:
     // What the server shows of a window: a copy of its backing store as last presented, in an
@@ -102,6 +104,11 @@ class X11Backend : public Backend {
     void ServerLost();
     static void OnIoErrorExit(Display* dpy, void* self);
 
+    // Clipboard (x11_clipboard.cpp).
+    void InternClipboardAtomsLocked();
+    void RequestDesktopClipboardLocked();
+    void HandleClipboardEvent(XEvent& ev);
+
     Display* dpy_ = nullptr;
     int screen_ = 0;
     ::Window root_ = 0;
@@ -119,6 +126,15 @@ class X11Backend : public Backend {
     unsigned long icEventMask_ = 0;  // events the input method wants to see
     ::Window icWindow_ = 0;          // the input method's client; also the GC's drawable
     GC gc_ = nullptr;
+
+    // The clipboard: the program's text (offered while icWindow_ owns CLIPBOARD) and the text
+    // last fetched from another program, which stands until the program sets its own.
+    Atom clipboardAtom_ = None;
+    Atom targetsAtom_ = None;
+    Atom transferAtom_ = None;
+    std::string clipboardText_;
+    std::string desktopText_;
+    bool hasDesktopText_ = false;
 
     mutable std::mutex mutex_;
     std::map<HWND, TopWindow> windows_;

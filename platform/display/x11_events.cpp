@@ -177,6 +177,11 @@ void X11Backend::HandleEvent(XEvent& ev) {
         if (!lost_) XRefreshKeyboardMapping(&ev.xmapping);
         return;
     }
+    if (ev.xany.window == icWindow_ &&
+        (ev.type == SelectionRequest || ev.type == SelectionClear || ev.type == SelectionNotify)) {
+        HandleClipboardEvent(ev);
+        return;
+    }
     if (!hwnd) return;
     RECT screen = ScreenRect();
     switch (ev.type) {
@@ -271,6 +276,8 @@ void X11Backend::HandleEvent(XEvent& ev) {
                     XSetICValues(ic_, XNFocusWindow, ev.xfocus.window, nullptr);
                     XSetICFocus(ic_);
                 }
+                // Text copied in another program is fetched as the user comes back to paste it.
+                RequestDesktopClipboardLocked();
             }
             user::RunOnOwnerLater(hwnd, [hwnd] {
                 if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
