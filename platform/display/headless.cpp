@@ -14,7 +14,7 @@ class Headless : public Backend {
     RECT WorkArea() const override { return RECT{0, 0, width_, height_}; }
 
     void WindowCreated(HWND) override {}
-    void WindowChanged(HWND, const RECT&, bool) override {}
+    void WindowChanged(HWND, const RECT&, bool, bool) override {}
     void WindowTitleChanged(HWND, const std::wstring&) override {}
     void WindowDestroyed(HWND) override {}
     void Present(HWND, cairo_surface_t*, const RECT&, bool, BYTE) override {}
