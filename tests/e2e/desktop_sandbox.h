@@ -3,7 +3,7 @@
 // with a writable copy of the hosts file mounted on /etc/hosts (which also maps the tool-log host
 // to loopback), a private Xvfb, a tool-log server on loopback port 80, the stand-in host
 // application, a stand-in desktop opener on PATH, and a copy of the tool (executable, skin,
-// page) in a folder of its own, where it keeps LogIni.ini.
+// page) in a folder of its own, where it keeps LogIni.ini (or the installed tool, in place).
 #pragma once
 
 #include <memory>
@@ -17,6 +17,9 @@
 struct SandboxOptions {
     bool toolLogServer = true;
     bool hostApplication = true;
+    // The tool as a package installed it (its executable, skin/ and tpl/ beside it), run where
+    // it is; empty: a copy of the build's.
+    std::string installedTool;
 };
 
 class DesktopSandbox {
