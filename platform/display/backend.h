@@ -34,6 +34,9 @@ class Backend {
     // The screen in pixels and the part of it windows may use (maximised windows fill it).
     virtual RECT ScreenRect() const = 0;
     virtual RECT WorkArea() const = 0;
+    // Device pixels per pixel of a 96-dpi screen (1..4). When it changes, every top-level
+    // window hears WM_DPICHANGED.
+    virtual double Scale() const { return 1.0; }
 
     // Life of a top-level window. windowRect is in screen coordinates; while the window is
     // minimised it is the window system's parking place, not where the window is shown.
@@ -68,8 +71,8 @@ Backend& Current();
 // Installs a backend before any window exists (X11 start-up, tests). Takes ownership.
 void Install(Backend* backend);
 
-// The headless virtual screen: 1920x1080, work area the same.
-Backend* CreateHeadless(int width = 1920, int height = 1080);
+// The headless virtual screen: 1920x1080, work area the same, at the given scale.
+Backend* CreateHeadless(int width = 1920, int height = 1080, double scale = 1.0);
 
 // The X11 display named displayName (":1"; empty: DISPLAY). Null when the server cannot be
 // reached or offers no 24- or 32-bit true-colour visual. sharedMemory: present through MIT-SHM

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/display/desktop_scale.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr size_t kMaxTitleChars = 4096;
 constexpr size_t kMaxEchoes = 64;
+// The server's resource database is read up to this many 32-bit units (256 KiB).
+constexpr long kMaxResourceUnits = 65536;
 
 // The errors the server reports for requests that failed. An error never ends the process:
 // most are harmless races (a window gone before a request about it arrived); the few callers
@@ -154,6 +159,14 @@ bool X11Backend::Open(const std::string& displayName, bool sharedMemory, std::st
 
     XSelectInput(dpy_, root_, StructureNotifyMask | PropertyChangeMask);
     RefreshScreenSize();
+    if (const char* gdk = std::getenv("GDK_SCALE")) {
+        gdkScale_ = gdk;
+        hasGdkScale_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        scale_ = ReadScaleLocked();
+    }
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = "cannot make the event thread's wake-up pipe";
         return false;
@@ -232,6 +245,62 @@ void X11Backend::RefreshScreenSize() {
     if (data) XFree(data);
     screenRect_ = screen;
     work_ = work;
+}
+
+double X11Backend::ReadScaleLocked() {
+    // Xft.dpi lives in the resource database on the root window, which xrdb and the desktop's
+    // settings daemon rewrite when the user changes the scale.
+    std::string resources;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, XA_RESOURCE_MANAGER, 0, kMaxResourceUnits, False, XA_STRING,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+        resources.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    return DesktopScale(resources.empty() ? nullptr : resources.c_str(),
+                        hasGdkScale_ ? gdkScale_.c_str() : nullptr, DisplayWidth(dpy_, screen_),
+                        DisplayWidthMM(dpy_, screen_));
+}
+
+void X11Backend::RefreshScale() {
+    double before, after;
+    std::vector<HWND> tops;
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (lost_) return;
+        before = scale_;
+        after = ReadScaleLocked();
+        if (after == before) return;
+        scale_ = after;
+        for (auto& [hwnd, t] : windows_) {
+            if (t.closable) tops.push_back(hwnd);
+        }
+    }
+    // Each window hears its new scale with a suggested place: the same top-left corner, the
+    // size grown or shrunk by the change.
+    const UINT dpi = static_cast<UINT>(std::lround(after * USER_DEFAULT_SCREEN_DPI));
+    for (HWND hwnd : tops) {
+        user::RunOnOwnerLater(hwnd, [hwnd, before, after, dpi] {
+            RECT r;
+            if (!GetWindowRect(hwnd, &r)) return LRESULT{0};
+            RECT suggested{
+                r.left, r.top,
+                r.left + static_cast<LONG>(std::lround((r.right - r.left) * after / before)),
+                r.top + static_cast<LONG>(std::lround((r.bottom - r.top) * after / before))};
+            SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            return LRESULT{0};
+        });
+    }
+}
+
+double X11Backend::Scale() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return scale_;
 }
 
 RECT X11Backend::ScreenRect() const {

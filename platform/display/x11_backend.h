@@ -37,6 +37,7 @@ class X11Backend : public Backend {
     const char* Name() const override { return "x11"; }
     RECT ScreenRect() const override;
     RECT WorkArea() const override;
+    double Scale() const override;
 
     void WindowCreated(HWND hwnd) override;
     void WindowChanged(HWND hwnd, const RECT& windowRect, bool visible, bool minimized) override;
@@ -90,6 +91,8 @@ class X11Backend : public Backend {
     bool WindowManagerOffersLocked(Atom feature);
     ::Cursor CursorFor(HCURSOR cursor);
     void RefreshScreenSize();
+    double ReadScaleLocked();
+    void RefreshScale();
     void KickEventThread();
     void FlushLocked();
 
@@ -137,6 +140,9 @@ class X11Backend : public Backend {
     ::Window focused_ = 0;  // our window that has the keyboard, as the server last said
     RECT screenRect_{};
     RECT work_{};
+    double scale_ = 1.0;
+    std::string gdkScale_;  // GDK_SCALE as the program started with it
+    bool hasGdkScale_ = false;
 
     // Event thread only: keys sent down as virtual keys, by X key code, so releases match.
     WORD heldKeys_[256] = {};

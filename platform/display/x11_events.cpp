@@ -170,6 +170,7 @@ void X11Backend::HandleEvent(XEvent& ev) {
             (ev.type == PropertyNotify && ev.xproperty.atom == atoms_.netWorkarea)) {
             RefreshScreenSize();
         }
+        if (ev.type == PropertyNotify && ev.xproperty.atom == XA_RESOURCE_MANAGER) RefreshScale();
         return;
     }
     if (ev.type == MappingNotify) {

@@ -108,6 +108,7 @@ class WorkAreaBackend : public display::Backend {
     const char* Name() const override { return inner_->Name(); }
     RECT ScreenRect() const override { return inner_->ScreenRect(); }
     RECT WorkArea() const override { return work_; }
+    double Scale() const override { return inner_->Scale(); }
     void WindowCreated(HWND hwnd) override { inner_->WindowCreated(hwnd); }
     void WindowChanged(HWND hwnd, const RECT& rc, bool visible, bool minimized) override {
         inner_->WindowChanged(hwnd, rc, visible, minimized);
