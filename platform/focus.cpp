@@ -73,17 +73,16 @@ void ActivateWindow(HWND hwnd, WORD how, bool) {
         }
         old = q.active;
         if (!FindLiveLocked(old)) old = nullptr;
-        if (old == hwnd) {
-            if (hwnd) g_foreground = hwnd;
-            return;
+        if (old != hwnd) {
+            q.active = hwnd;
+            if (!hwnd && g_foreground == old) g_foreground = nullptr;
         }
-        q.active = hwnd;
-        if (hwnd) {
-            g_foreground = hwnd;
-        } else if (g_foreground == old) {
-            g_foreground = nullptr;
-        }
+        if (hwnd) g_foreground = hwnd;
     }
+    // Active here is not enough: the desktop's keyboard goes with it, and another program may
+    // have taken that since.
+    if (hwnd) display::Current().WindowActivated(hwnd);
+    if (old == hwnd) return;
     if (old) {
         SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
         SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),

@@ -1,4 +1,6 @@
 // Monitors, system metrics, system parameters and colours of the display in use.
+#include <cmath>
+
 #include "platform/display/backend.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
@@ -57,10 +59,19 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
     return TRUE;
 }
 
-int GetSystemMetrics(int index) {
+int GetSystemMetricsForDpi(int index, UINT dpi) {
+    if (dpi == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     RECT screen = display::Current().ScreenRect();
     RECT work = display::Current().WorkArea();
-    const int frame = 4, padded = 4, caption = 23;
+    // Lengths of the user interface grow with the scale; the screen's own sizes, counts and
+    // switches do not.
+    auto px = [dpi](int length) {
+        return static_cast<int>((static_cast<long long>(length) * dpi + 48) / 96);
+    };
+    const int frame = px(4), padded = px(4), caption = px(23);
     switch (index) {
         case SM_CXSCREEN:
         case SM_CXVIRTUALSCREEN:
@@ -78,16 +89,16 @@ int GetSystemMetrics(int index) {
         case SM_CXHSCROLL:
         case SM_CYVTHUMB:
         case SM_CXHTHUMB:
-            return 17;
+            return px(17);
         case SM_CYCAPTION:
         case SM_CYSMCAPTION:
             return caption;
         case SM_CXBORDER:
         case SM_CYBORDER:
-            return 1;
+            return px(1);
         case SM_CXDLGFRAME:
         case SM_CYDLGFRAME:
-            return 3;
+            return px(3);
         case SM_CXFRAME:
         case SM_CYFRAME:
             return frame;
@@ -95,17 +106,17 @@ int GetSystemMetrics(int index) {
             return padded;
         case SM_CXEDGE:
         case SM_CYEDGE:
-            return 2;
+            return px(2);
         case SM_CXICON:
         case SM_CYICON:
         case SM_CXCURSOR:
         case SM_CYCURSOR:
-            return 32;
+            return px(32);
         case SM_CXSMICON:
         case SM_CYSMICON:
-            return 16;
+            return px(16);
         case SM_CYMENU:
-            return 20;
+            return px(20);
         case SM_CXFULLSCREEN:
             return Width(work);
         case SM_CYFULLSCREEN:
@@ -123,28 +134,28 @@ int GetSystemMetrics(int index) {
             return 0;
         case SM_CXMIN:
         case SM_CXMINTRACK:
-            return 136;
+            return px(136);
         case SM_CYMIN:
         case SM_CYMINTRACK:
-            return 39;
+            return px(39);
         case SM_CXSIZE:
-            return 36;
+            return px(36);
         case SM_CYSIZE:
-            return 22;
+            return px(22);
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK:
         case SM_CXDRAG:
         case SM_CYDRAG:
-            return 4;
+            return px(4);
         case SM_CXICONSPACING:
         case SM_CYICONSPACING:
-            return 75;
+            return px(75);
         case SM_CMOUSEBUTTONS:
             return 3;
         case SM_CXMINIMIZED:
-            return 160;
+            return px(160);
         case SM_CYMINIMIZED:
-            return 28;
+            return px(28);
         case SM_CXMAXTRACK:
             return Width(screen) + 2 * (frame + padded) + 12;
         case SM_CYMAXTRACK:
@@ -156,6 +167,23 @@ int GetSystemMetrics(int index) {
         default:
             return 0;
     }
+}
+
+int GetSystemMetrics(int index) {
+    return GetSystemMetricsForDpi(index, GetDpiForSystem());
+}
+
+UINT GetDpiForSystem() {
+    return static_cast<UINT>(std::lround(display::Current().Scale() * USER_DEFAULT_SCREEN_DPI));
+}
+
+UINT GetDpiForWindow(HWND hwnd) {
+    // One screen, one scale: every window has the system's.
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return GetDpiForSystem();
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {

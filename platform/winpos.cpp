@@ -382,6 +382,7 @@ void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     }
     bool topLevel = false;
     bool visibleNow = false;
+    bool minimizedNow = false;
     RECT screenRect{};
     {
         TreeGuard g(TreeLock());
@@ -417,10 +418,11 @@ void SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             }
         }
         visibleNow = (w->style & WS_VISIBLE) != 0;
+        minimizedNow = (w->style & WS_MINIMIZE) != 0;
         screenRect = WindowRectScreenLocked(w);
         if (hiding) ForgetWindowInput(nullptr);
     }
-    if (topLevel) display::Current().WindowChanged(hwnd, screenRect, visibleNow);
+    if (topLevel) display::Current().WindowChanged(hwnd, screenRect, visibleNow, minimizedNow);
     if (topLevel && visibleNow && !(wp.flags & SWP_NOACTIVATE)) {
         ActivateWindow(hwnd, WA_ACTIVE, true);
     }

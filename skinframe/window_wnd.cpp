@@ -1,5 +1,6 @@
 #include "skinframe/window_wnd.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win_kernel.h"
@@ -218,12 +219,17 @@ void CWindowWnd::ResizeClient(int cx, int cy) {
     if (!::GetClientRect(m_hWnd, &rc)) return;
     if (cx != -1) rc.right = cx;
     if (cy != -1) rc.bottom = cy;
-    const DWORD style = static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE));
-    const DWORD exStyle = static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE));
-    // No window of this system has a menu bar.
-    const BOOL hasMenu = FALSE;
-    if (!::AdjustWindowRectEx(&rc, style, hasMenu, exStyle)) return;
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+    // The frame is whatever the window keeps around its client area, asked of the window itself:
+    // a skinned window keeps none, though its style would give it a sizing border by default.
+    RECT window = {0, 0, 0, 0};
+    if (!::GetWindowRect(m_hWnd, &window)) return;
+    RECT client = window;
+    SendMessageW(WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    const int frameX =
+        std::max<int>(0, (window.right - window.left) - (client.right - client.left));
+    const int frameY =
+        std::max<int>(0, (window.bottom - window.top) - (client.bottom - client.top));
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right + frameX, rc.bottom + frameY,
                    SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 

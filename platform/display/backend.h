@@ -34,10 +34,14 @@ class Backend {
     // The screen in pixels and the part of it windows may use (maximised windows fill it).
     virtual RECT ScreenRect() const = 0;
     virtual RECT WorkArea() const = 0;
+    // Device pixels per pixel of a 96-dpi screen (1..4). When it changes, every top-level
+    // window hears WM_DPICHANGED.
+    virtual double Scale() const { return 1.0; }
 
-    // Life of a top-level window. windowRect is in screen coordinates.
+    // Life of a top-level window. windowRect is in screen coordinates; while the window is
+    // minimised it is the window system's parking place, not where the window is shown.
     virtual void WindowCreated(HWND hwnd) = 0;
-    virtual void WindowChanged(HWND hwnd, const RECT& windowRect, bool visible) = 0;
+    virtual void WindowChanged(HWND hwnd, const RECT& windowRect, bool visible, bool minimized) = 0;
     virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
     virtual void WindowDestroyed(HWND hwnd) = 0;
 
@@ -50,6 +54,9 @@ class Backend {
     // The window region of a top-level window changed: its shape, in window coordinates
     // (null: the whole rectangle).
     virtual void WindowRegionChanged(HWND hwnd, const cairo_region_t* region) = 0;
+
+    // A top-level window became the active one; a desktop gives it the keyboard.
+    virtual void WindowActivated(HWND) {}
 
     // The pointer was moved by the program (SetCursorPos) or its shape changed.
     virtual void CursorMoved(POINT screen) = 0;
@@ -72,8 +79,8 @@ Backend& Current();
 // Installs a backend before any window exists (X11 start-up, tests). Takes ownership.
 void Install(Backend* backend);
 
-// The headless virtual screen: 1920x1080, work area the same.
-Backend* CreateHeadless(int width = 1920, int height = 1080);
+// The headless virtual screen: 1920x1080, work area the same, at the given scale.
+Backend* CreateHeadless(int width = 1920, int height = 1080, double scale = 1.0);
 
 // The X11 display named displayName (":1"; empty: DISPLAY). Null when the server cannot be
 // reached or offers no 24- or 32-bit true-colour visual. sharedMemory: present through MIT-SHM
@@ -81,7 +88,11 @@ Backend* CreateHeadless(int width = 1920, int height = 1080);
 //
 // Every top-level window becomes an X window without window-manager decorations (the window
 // system draws its own frame), titled in UTF-8, WM_CLASS = (executable name, window class
-// name), _NET_WM_PID set. Closing it from the desktop posts WM_CLOSE. When the server goes
+// name), _NET_WM_PID set; an owned window is transient for its owner's and typed as a dialog.
+// Minimising iconifies the X window and activating a shown window asks for the keyboard
+// (through the window manager when it offers _NET_ACTIVE_WINDOW); the window manager's own
+// minimising and restoring reach the window as WM_SYSCOMMAND. Closing it from the desktop
+// posts WM_CLOSE. When the server goes
 // away every window that could be closed from the desktop gets WM_CLOSE, as if the user had
 // closed it, and the backend carries on without a screen; an X error never ends the process.
 // Deleting the backend (tests) closes the connection; its windows must be gone by then.

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/display/desktop_scale.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr size_t kMaxTitleChars = 4096;
 constexpr size_t kMaxEchoes = 64;
+// The server's resource database is read up to this many 32-bit units (256 KiB).
+constexpr long kMaxResourceUnits = 65536;
 
 // The errors the server reports for requests that failed. An error never ends the process:
 // most are harmless races (a window gone before a request about it arrived); the few callers
@@ -118,10 +123,15 @@ bool X11Backend::Open(const std::string& displayName, bool sharedMemory, std::st
                            "_NET_WORKAREA",
                            "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                           "_NET_WM_WINDOW_TYPE_NORMAL"};
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "WM_STATE",
+                           "_NET_ACTIVE_WINDOW",
+                           "_NET_SUPPORTED"};
     Atom got[std::size(names)];
     XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, got);
-    atoms_ = Atoms{got[0], got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8], got[9]};
+    atoms_ = Atoms{got[0], got[1], got[2], got[3],  got[4],  got[5],  got[6],
+                   got[7], got[8], got[9], got[10], got[11], got[12], got[13]};
     programName_ = ProgramName();
 
     // Held keys repeat as presses without releases in between, as key downs do on Windows.
@@ -150,6 +160,14 @@ bool X11Backend::Open(const std::string& displayName, bool sharedMemory, std::st
 
     XSelectInput(dpy_, root_, StructureNotifyMask | PropertyChangeMask);
     RefreshScreenSize();
+    if (const char* gdk = std::getenv("GDK_SCALE")) {
+        gdkScale_ = gdk;
+        hasGdkScale_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        scale_ = ReadScaleLocked();
+    }
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = "cannot make the event thread's wake-up pipe";
         return false;
@@ -230,6 +248,62 @@ void X11Backend::RefreshScreenSize() {
     work_ = work;
 }
 
+double X11Backend::ReadScaleLocked() {
+    // Xft.dpi lives in the resource database on the root window, which xrdb and the desktop's
+    // settings daemon rewrite when the user changes the scale.
+    std::string resources;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, XA_RESOURCE_MANAGER, 0, kMaxResourceUnits, False, XA_STRING,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+        resources.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    return DesktopScale(resources.empty() ? nullptr : resources.c_str(),
+                        hasGdkScale_ ? gdkScale_.c_str() : nullptr, DisplayWidth(dpy_, screen_),
+                        DisplayWidthMM(dpy_, screen_));
+}
+
+void X11Backend::RefreshScale() {
+    double before, after;
+    std::vector<HWND> tops;
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (lost_) return;
+        before = scale_;
+        after = ReadScaleLocked();
+        if (after == before) return;
+        scale_ = after;
+        for (auto& [hwnd, t] : windows_) {
+            if (t.closable) tops.push_back(hwnd);
+        }
+    }
+    // Each window hears its new scale with a suggested place: the same top-left corner, the
+    // size grown or shrunk by the change.
+    const UINT dpi = static_cast<UINT>(std::lround(after * USER_DEFAULT_SCREEN_DPI));
+    for (HWND hwnd : tops) {
+        user::RunOnOwnerLater(hwnd, [hwnd, before, after, dpi] {
+            RECT r;
+            if (!GetWindowRect(hwnd, &r)) return LRESULT{0};
+            RECT suggested{
+                r.left, r.top,
+                r.left + static_cast<LONG>(std::lround((r.right - r.left) * after / before)),
+                r.top + static_cast<LONG>(std::lround((r.bottom - r.top) * after / before))};
+            SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            return LRESULT{0};
+        });
+    }
+}
+
+double X11Backend::Scale() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return scale_;
+}
+
 RECT X11Backend::ScreenRect() const {
     std::lock_guard<std::mutex> l(mutex_);
     return screenRect_;
@@ -255,12 +329,14 @@ X11Backend::TopWindow* X11Backend::FindByXidLocked(::Window xid) {
 void X11Backend::WindowCreated(HWND hwnd) {
     RECT r;
     std::wstring className;
+    HWND owner = nullptr;
     {
         user::TreeGuard g(user::TreeLock());
         user::Window* w = user::FindLiveLocked(hwnd);
         if (!w) return;
         r = user::WindowRectScreenLocked(w);
         if (w->cls) className = w->cls->name;
+        if (w->owner) owner = user::RootLocked(w->owner)->hwnd;
     }
     // Tooltips float above everything, placed by us alone; the desktop neither manages nor
     // closes them.
@@ -277,7 +353,8 @@ void X11Backend::WindowCreated(HWND hwnd) {
     a.override_redirect = tooltip ? True : False;
     a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                   LeaveWindowMask | FocusChangeMask | static_cast<long>(icEventMask_);
+                   LeaveWindowMask | FocusChangeMask | PropertyChangeMask |
+                   static_cast<long>(icEventMask_);
     int cx = std::clamp<int>(r.right - r.left, 1, kMaxSide);
     int cy = std::clamp<int>(r.bottom - r.top, 1, kMaxSide);
     ::Window xid = XCreateWindow(
@@ -297,17 +374,16 @@ void X11Backend::WindowCreated(HWND hwnd) {
     long pid = static_cast<long>(getpid());
     XChangeProperty(dpy_, xid, atoms_.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
-    Atom type = tooltip ? atoms_.typeTooltip : atoms_.typeNormal;
+    // An owned window stays with its owner: above it, minimised with it, out of the task list.
+    TopWindow* ownerWindow = owner ? FindLocked(owner) : nullptr;
+    if (ownerWindow && !tooltip) XSetTransientForHint(dpy_, xid, ownerWindow->xid);
+    Atom type = tooltip ? atoms_.typeTooltip : ownerWindow ? atoms_.typeDialog : atoms_.typeNormal;
     XChangeProperty(dpy_, xid, atoms_.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
     if (!tooltip) {
         Atom protocols[] = {atoms_.wmDeleteWindow};
         XSetWMProtocols(dpy_, xid, protocols, 1);
     }
-    XWMHints wm{};
-    wm.flags = InputHint;
-    wm.input = True;
-    XSetWMHints(dpy_, xid, &wm);
     if (currentCursor_) XDefineCursor(dpy_, xid, currentCursor_);
 
     TopWindow& t = windows_[hwnd];
@@ -342,18 +418,38 @@ void X11Backend::ApplyGeometryLocked(TopWindow& t, const RECT& r) {
     if (t.echoes.size() > kMaxEchoes) t.echoes.pop_front();
 }
 
-void X11Backend::WindowChanged(HWND hwnd, const RECT& windowRect, bool visible) {
+void X11Backend::MapLocked(TopWindow& t, bool iconic) {
+    // The state the window manager gives the window as it maps it.
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = iconic ? IconicState : NormalState;
+    XSetWMHints(dpy_, t.xid, &wm);
+    XMapRaised(dpy_, t.xid);
+}
+
+void X11Backend::WindowChanged(HWND hwnd, const RECT& windowRect, bool visible, bool minimized) {
     std::lock_guard<std::mutex> l(mutex_);
     TopWindow* t = FindLocked(hwnd);
     if (!t || lost_) return;
-    t->requested = windowRect;
-    ApplyGeometryLocked(*t, windowRect);
+    // A minimised window keeps its place on the server; the window manager shows it as an icon.
+    if (!minimized) {
+        t->requested = windowRect;
+        ApplyGeometryLocked(*t, windowRect);
+    }
+    t->minimized = minimized;
     bool showable =
-        visible && windowRect.right > windowRect.left && windowRect.bottom > windowRect.top;
-    if (showable && !t->wantMapped) {
-        XMapRaised(dpy_, t->xid);
-    } else if (!showable && t->wantMapped) {
-        XUnmapWindow(dpy_, t->xid);
+        visible &&
+        (minimized || (windowRect.right > windowRect.left && windowRect.bottom > windowRect.top));
+    if (!showable) {
+        // Withdrawn, so that a window manager also forgets an iconified one.
+        if (t->wantMapped) XWithdrawWindow(dpy_, t->xid, screen_);
+    } else if (!t->wantMapped) {
+        MapLocked(*t, minimized);
+    } else if (minimized && !t->iconic) {
+        XIconifyWindow(dpy_, t->xid, screen_);
+    } else if (!minimized && t->iconic) {
+        MapLocked(*t, false);  // mapping an iconified window restores it
     }
     t->wantMapped = showable;
     FlushLocked();
@@ -416,12 +512,47 @@ void X11Backend::WindowRegionChanged(HWND hwnd, const cairo_region_t* region) {
     FlushLocked();
 }
 
-void X11Backend::TakeKeyboard(HWND hwnd) {
+bool X11Backend::WindowManagerOffersLocked(Atom feature) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool offered = false;
+    if (XGetWindowProperty(dpy_, root_, atoms_.netSupported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        offered = std::find(atoms, atoms + count, feature) != atoms + count;
+    }
+    if (data) XFree(data);
+    return offered;
+}
+
+void X11Backend::TakeKeyboardLocked(TopWindow& t) {
+    if (!t.viewable || focused_ == t.xid) return;
+    if (WindowManagerOffersLocked(atoms_.netActiveWindow)) {
+        // The window manager decides, as it does for every program that asks.
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = t.xid;
+        ev.xclient.message_type = atoms_.netActiveWindow;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 1;  // asked by an application
+        ev.xclient.data.l[1] = CurrentTime;
+        ev.xclient.data.l[2] = static_cast<long>(focused_);
+        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+        XRaiseWindow(dpy_, t.xid);
+        XSetInputFocus(dpy_, t.xid, RevertToParent, CurrentTime);
+    }
+    FlushLocked();
+}
+
+void X11Backend::WindowActivated(HWND hwnd) {
     std::lock_guard<std::mutex> l(mutex_);
     TopWindow* t = FindLocked(hwnd);
-    if (!t || lost_ || !t->wantMapped) return;
-    XSetInputFocus(dpy_, t->xid, RevertToParent, CurrentTime);
-    FlushLocked();
+    if (!t || lost_ || !t->closable) return;
+    TakeKeyboardLocked(*t);
 }
 
 void X11Backend::CursorMoved(POINT screen) {

@@ -37,9 +37,11 @@ class X11Backend : public Backend {
     const char* Name() const override { return "x11"; }
     RECT ScreenRect() const override;
     RECT WorkArea() const override;
+    double Scale() const override;
 
     void WindowCreated(HWND hwnd) override;
-    void WindowChanged(HWND hwnd, const RECT& windowRect, bool visible) override;
+    void WindowChanged(HWND hwnd, const RECT& windowRect, bool visible, bool minimized) override;
+    void WindowActivated(HWND hwnd) override;
     void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
     void WindowDestroyed(HWND hwnd) override;
     void WindowRegionChanged(HWND hwnd, const cairo_region_t* region) override;
@@ -67,6 +69,9 @@ class X11Backend : public Backend {
         ::Window xid = 0;
         bool closable = true;  // the desktop may close it (not a tooltip)
         bool wantMapped = false;
+        bool minimized = false;   // the window system has it minimised
+        bool iconic = false;      // the window manager shows it as an icon (WM_STATE)
+        bool viewable = false;    // mapped, as the server last said
         RECT requested{};         // where the window system has it (screen)
         RECT known{};             // where the server last said it is
         std::deque<RECT> echoes;  // configure requests whose notification is still to come
@@ -75,16 +80,21 @@ class X11Backend : public Backend {
 
     struct Atoms {
         Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, motifHints, netWmPid, netWorkarea,
-            netWmWindowType, typeTooltip, typeNormal;
+            netWmWindowType, typeTooltip, typeNormal, typeDialog, wmState, netActiveWindow,
+            netSupported;
     };
 
     // Window side (x11_backend.cpp).
     TopWindow* FindLocked(HWND hwnd);
     TopWindow* FindByXidLocked(::Window xid);
     void ApplyGeometryLocked(TopWindow& t, const RECT& r);
-    void TakeKeyboard(HWND hwnd);
+    void MapLocked(TopWindow& t, bool iconic);
+    void TakeKeyboardLocked(TopWindow& t);
+    bool WindowManagerOffersLocked(Atom feature);
     ::Cursor CursorFor(HCURSOR cursor);
     void RefreshScreenSize();
+    double ReadScaleLocked();
+    void RefreshScale();
     void KickEventThread();
     void FlushLocked();
 
@@ -100,6 +110,8 @@ class X11Backend : public Backend {
     void HandleEvent(XEvent& ev);
     void HandleKey(XKeyEvent& ev);
     void HandleConfigure(const XConfigureEvent& ev);
+    void HandleWindowState(HWND hwnd, ::Window xid);
+    void SetViewable(HWND hwnd, bool viewable);
     void ReleaseHeldKeys();
     void ServerLost();
     static void OnIoErrorExit(Display* dpy, void* self);
@@ -141,8 +153,12 @@ class X11Backend : public Backend {
     std::map<unsigned long, ::Cursor> cursors_;  // by HCURSOR value
     ::Cursor currentCursor_ = 0;
     HWND grabbing_ = nullptr;
+    ::Window focused_ = 0;  // our window that has the keyboard, as the server last said
     RECT screenRect_{};
     RECT work_{};
+    double scale_ = 1.0;
+    std::string gdkScale_;  // GDK_SCALE as the program started with it
+    bool hasGdkScale_ = false;
 
     // Event thread only: keys sent down as virtual keys, by X key code, so releases match.
     WORD heldKeys_[256] = {};

@@ -170,6 +170,7 @@ void X11Backend::HandleEvent(XEvent& ev) {
             (ev.type == PropertyNotify && ev.xproperty.atom == atoms_.netWorkarea)) {
             RefreshScreenSize();
         }
+        if (ev.type == PropertyNotify && ev.xproperty.atom == XA_RESOURCE_MANAGER) RefreshScale();
         return;
     }
     if (ev.type == MappingNotify) {
@@ -189,13 +190,20 @@ void X11Backend::HandleEvent(XEvent& ev) {
             HandleConfigure(ev.xconfigure);
             break;
         case MapNotify:
+            SetViewable(hwnd, true);
             // A window the program activated gets the keyboard once the server shows it. Asked
             // on the owner thread, after the showing (and activating) call has returned there;
             // the backend outlives every window, so it is still there while hwnd is.
             user::RunOnOwnerLater(hwnd, [this, hwnd] {
-                if (IsWindow(hwnd) && GetForegroundWindow() == hwnd) TakeKeyboard(hwnd);
+                if (IsWindow(hwnd) && GetForegroundWindow() == hwnd) WindowActivated(hwnd);
                 return LRESULT{0};
             });
+            break;
+        case UnmapNotify:
+            SetViewable(hwnd, false);
+            break;
+        case PropertyNotify:
+            if (ev.xproperty.atom == atoms_.wmState) HandleWindowState(hwnd, ev.xproperty.window);
             break;
         case ClientMessage:
             if (ev.xclient.message_type == atoms_.wmProtocols && ev.xclient.format == 32 &&
@@ -272,6 +280,7 @@ void X11Backend::HandleEvent(XEvent& ev) {
             if (ev.xfocus.mode == NotifyGrab || ev.xfocus.detail == NotifyPointer) break;
             {
                 std::lock_guard<std::mutex> l(mutex_);
+                focused_ = ev.xfocus.window;
                 if (ic_ && !lost_) {
                     XSetICValues(ic_, XNFocusWindow, ev.xfocus.window, nullptr);
                     XSetICFocus(ic_);
@@ -297,6 +306,7 @@ void X11Backend::HandleEvent(XEvent& ev) {
             {
                 std::lock_guard<std::mutex> l(mutex_);
                 if (lost_) break;
+                if (focused_ == ev.xfocus.window) focused_ = 0;
                 if (ic_) XUnsetICFocus(ic_);
                 focusMoves = XCheckTypedEvent(dpy_, FocusIn, &next);
             }
@@ -313,6 +323,47 @@ void X11Backend::HandleEvent(XEvent& ev) {
         default:
             break;
     }
+}
+
+void X11Backend::SetViewable(HWND hwnd, bool viewable) {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (TopWindow* t = FindLocked(hwnd)) t->viewable = viewable;
+}
+
+void X11Backend::HandleWindowState(HWND hwnd, ::Window xid) {
+    // WM_STATE is the window manager's: the window is shown (normal) or an icon (iconic).
+    bool iconic;
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        TopWindow* t = FindLocked(hwnd);
+        if (!t || lost_) return;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        long state = WithdrawnState;
+        if (XGetWindowProperty(dpy_, xid, atoms_.wmState, 0, 2, False, atoms_.wmState, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32 && count >= 1) {
+            state = reinterpret_cast<const long*>(data)[0];
+        }
+        if (data) XFree(data);
+        if (state != IconicState && state != NormalState) return;
+        iconic = state == IconicState;
+        t->iconic = iconic;
+        if (iconic == t->minimized) return;  // the window manager did what the program asked
+    }
+    // The window manager minimised or restored it: the window hears it as the command the
+    // system menu gives, and may refuse; then the window manager is told the window's state.
+    user::RunOnOwnerLater(hwnd, [hwnd, iconic] {
+        if (!IsWindow(hwnd) || (IsIconic(hwnd) != FALSE) == iconic) return LRESULT{0};
+        SendMessageW(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+        if ((IsIconic(hwnd) != FALSE) != iconic) {
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return LRESULT{0};
+    });
 }
 
 void X11Backend::HandleConfigure(const XConfigureEvent& ev) {
@@ -333,6 +384,7 @@ void X11Backend::HandleConfigure(const XConfigureEvent& ev) {
         TopWindow* t = FindByXidLocked(ev.window);
         if (!t) return;
         t->known = now;
+        if (t->minimized) return;  // the window system keeps a minimised window elsewhere
         // Our own requests come back in order; an answer to one of them is no news.
         auto echo = std::find_if(t->echoes.begin(), t->echoes.end(), [&](const RECT& r) {
             return r.left == now.left && r.top == now.top && r.right == now.right &&

@@ -2,7 +2,8 @@
 // in a private desktop (see desktop_sandbox.h) that leaves the machine untouched, then a short
 // report on the terminal.
 //
-//   iehomefix_demo <folder for the screenshots>
+//   iehomefix_demo [--installed <executable>] <folder for the screenshots>
+// --installed runs the tool a package installed, where it is, instead of a copy of the build's.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -48,8 +49,16 @@ void Report(DesktopSandbox& sandbox, ToolDriver& driver, const std::string& host
 }  // namespace
 
 int main(int argc, char** argv) {
+    SandboxOptions options;
+    if (argc == 4 && std::string(argv[1]) == "--installed") {
+        options.installedTool = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: iehomefix_demo <folder for the screenshots>\n");
+        std::fprintf(stderr,
+                     "usage: iehomefix_demo [--installed <executable>] <folder for the "
+                     "screenshots>\n");
         return 2;
     }
     std::string why;
@@ -61,7 +70,7 @@ int main(int argc, char** argv) {
         "Setting up a private desktop: X server, network, hosts file copy, tool-log server,"
         " host application...\n");
     std::fflush(stdout);
-    DesktopSandbox sandbox;
+    DesktopSandbox sandbox(options);
     if (!sandbox.problem().empty()) {
         std::fprintf(stderr, "demonstration: %s\n", sandbox.problem().c_str());
         return 1;

@@ -152,20 +152,29 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) : options_(options
         return;
     }
 
-    // The tool beside its skin and page, in a folder of its own, and the stand-in host.
+    // The tool beside its skin and page, in a folder of its own (or where a package installed
+    // it), and the stand-in host.
     toolFolder_ = "/tmp/tool/";
     std::error_code error;
     fs::create_directories(toolFolder_, error);
-    const fs::path build = ReachedThrough(g_toolBuildFolder);
     const std::string hostName = fs::path(TOOLS_HOST).filename().string();
     hostProgram_ = toolFolder_ + hostName;
-    fs::copy_file(build / IEFIX_EXECUTABLE_NAME, toolFolder_ + IEFIX_EXECUTABLE_NAME, error);
-    if (!error) {
-        fs::copy_file(fs::path(ReachedThrough(g_hostBuildFolder)) / hostName, hostProgram_, error);
-    }
-    for (const char* folder : {"skin", "tpl"}) {
-        if (!error)
-            fs::copy(build / folder, toolFolder_ + folder, fs::copy_options::recursive, error);
+    fs::copy_file(fs::path(ReachedThrough(g_hostBuildFolder)) / hostName, hostProgram_, error);
+    if (!options.installedTool.empty()) {
+        // The executable itself, also when named through a link on the PATH.
+        if (!error) {
+            toolFolder_ = fs::canonical(options.installedTool, error).parent_path().string() + "/";
+        }
+    } else {
+        const fs::path build = ReachedThrough(g_toolBuildFolder);
+        if (!error) {
+            fs::copy_file(build / IEFIX_EXECUTABLE_NAME, toolFolder_ + IEFIX_EXECUTABLE_NAME,
+                          error);
+        }
+        for (const char* folder : {"skin", "tpl"}) {
+            if (!error)
+                fs::copy(build / folder, toolFolder_ + folder, fs::copy_options::recursive, error);
+        }
     }
     if (error) {
         problem_ = "cannot copy the tool: " + error.message();

@@ -3,8 +3,8 @@
 // over /etc kept in that /tmp, where the hosts file (which also maps the tool-log host to
 // loopback) and its backups are written, a private Xvfb, a tool-log server on loopback port 80, the
 // stand-in host application, a stand-in desktop opener in place of the system's, and a copy of the
-// tool (executable, skin, page) in a folder of its own, where it keeps LogIni.ini. /var/lib is
-// private too: changes to it stay in the sandbox.
+// tool (executable, skin, page) in a folder of its own, where it keeps LogIni.ini (or the installed
+// tool, in place). /var/lib is private too: changes to it stay in the sandbox.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,9 @@ struct SandboxOptions {
     // these settings added to its environment.
     bool toolAsNobody = false;
     std::vector<std::string> toolEnvironment;
+    // The tool as a package installed it (its executable, skin/ and tpl/ beside it), run where
+    // it is; empty: a copy of the build's.
+    std::string installedTool;
 };
 
 class DesktopSandbox {

@@ -108,10 +108,12 @@ class WorkAreaBackend : public display::Backend {
     const char* Name() const override { return inner_->Name(); }
     RECT ScreenRect() const override { return inner_->ScreenRect(); }
     RECT WorkArea() const override { return work_; }
+    double Scale() const override { return inner_->Scale(); }
     void WindowCreated(HWND hwnd) override { inner_->WindowCreated(hwnd); }
-    void WindowChanged(HWND hwnd, const RECT& rc, bool visible) override {
-        inner_->WindowChanged(hwnd, rc, visible);
+    void WindowChanged(HWND hwnd, const RECT& rc, bool visible, bool minimized) override {
+        inner_->WindowChanged(hwnd, rc, visible, minimized);
     }
+    void WindowActivated(HWND hwnd) override { inner_->WindowActivated(hwnd); }
     void WindowTitleChanged(HWND hwnd, const std::wstring& title) override {
         inner_->WindowTitleChanged(hwnd, title);
     }

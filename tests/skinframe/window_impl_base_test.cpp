@@ -229,6 +229,34 @@ TEST_F(WindowImplBaseTest, AMaximisedWindowIsAllClientAreaAndFillsTheWorkArea) {
     }
 }
 
+TEST_F(WindowImplBaseTest, ResizeClientGivesTheSkinnedWindowExactlyThatSize) {
+    // The window keeps its sizing style, so a frame worked out from the style alone would be
+    // added around a client area that fills the whole window.
+    struct Case {
+        const char* name;
+        int cx;
+        int cy;
+        SIZE size;
+    };
+    const Case cases[] = {
+        {"both", 600, 400, {600, 400}},
+        {"width only", 450, -1, {450, 200}},
+        {"keep both", -1, -1, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkinWnd wnd(L"hit_test.xml");
+        HWND hwnd = CreateLikeStartUp(wnd);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_NE(::GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME, 0);
+        wnd.ResizeClient(c.cx, c.cy);
+        EXPECT_PRED2(SameRect, WindowRect(hwnd), (RECT{0, 0, c.size.cx, c.size.cy}))
+            << Show(WindowRect(hwnd));
+        EXPECT_PRED2(SameRect, ClientOnScreen(hwnd), WindowRect(hwnd));
+    }
+    Pump();
+}
+
 struct MinMaxCase {
     const char* name;
     LPCWSTR layout;
