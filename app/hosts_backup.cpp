@@ -96,6 +96,22 @@ bool WriteTemporaryCopy(const std::string& folder, const std::string& prefix, in
     return true;
 }
 
+// Gives `source` the first free dated name of `when` in `folder`, as a second name (`link`) or
+// instead of its own; never over an existing file, ours or not. The name, or "" with errno set.
+std::string TakeDatedName(const std::string& hostsFile, const std::string& folder, std::time_t when,
+                          const std::string& source, bool link) {
+    const std::string dated = InFolder(folder, BackupName(hostsFile, when));
+    for (int n = 0; n < kMostPerSecond; ++n) {
+        std::string backup = n == 0 ? dated : dated + "-" + std::to_string(n);
+        const int taken =
+            link ? linkat(AT_FDCWD, source.c_str(), AT_FDCWD, backup.c_str(), 0)
+                 : renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE);
+        if (taken == 0) return backup;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 void RemoveOldBackups(const std::string& hostsFile) {
     std::vector<std::string> backups = ListBackups(hostsFile);
     if (backups.size() <= kBackupsKept) return;
@@ -123,23 +139,19 @@ std::string KeepBackup(const std::string& hostsFile, int fd, const std::string& 
                        std::time_t now) {
     std::string folder;
     if (!BackupFolderFor(hostsFile, folder)) return {};
-    std::string temp;
-    if (!WriteTemporaryCopy(folder, BackupPrefix(hostsFile), fd, content, temp)) return {};
-
-    const std::string dated = InFolder(folder, BackupName(hostsFile, now));
-    for (int n = 0; n < kMostPerSecond; ++n) {
-        std::string backup = n == 0 ? dated : dated + "-" + std::to_string(n);
-        // Never over an existing file, ours or not.
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0) {
-            UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (dir) fsync(dir.get());
-            RemoveOldBackups(hostsFile);
-            return backup;
-        }
-        if (errno != EEXIST) break;
+    // The old file itself under a dated name costs nothing, and the rewrite puts a new file in
+    // its place. A file mounted on the name cannot be linked: it gets a copy.
+    std::string backup = TakeDatedName(hostsFile, folder, now, hostsFile, true);
+    if (backup.empty() && errno != EEXIST) {
+        std::string temp;
+        if (!WriteTemporaryCopy(folder, BackupPrefix(hostsFile), fd, content, temp)) return {};
+        backup = TakeDatedName(hostsFile, folder, now, temp, false);
+        if (backup.empty()) RemoveKeepingErrno(temp);
     }
-    RemoveKeepingErrno(temp);
-    return {};
+    if (backup.empty()) return {};
+    // The folder is synced by the rewrite that follows, which puts its own file there.
+    RemoveOldBackups(hostsFile);
+    return backup;
 }
 
 std::vector<std::string> ListBackups(const std::string& hostsFile) {

@@ -17,9 +17,10 @@ bool BackupFolderFor(const std::string& hostsFile, std::string& folder);
 // "<name of hostsFile>.<executable>-YYYYMMDD-HHMMSS" for the local time `when`.
 std::string BackupName(const std::string& hostsFile, std::time_t when);
 
-// Stores `content` (the present content of the hosts file, open as `fd`) as a new complete,
-// synced backup with the file's owner and mode, then removes our oldest beyond the newest
-// kBackupsKept. Returns the backup's path, or "" with errno set when none could be kept.
+// Keeps the present hosts file (open as `fd`, holding `content`) as a new dated backup with its
+// owner and mode, then removes our oldest beyond the newest kBackupsKept. The backup is the old
+// file itself under a second name where it can be (a rewrite replaces the file with a new one),
+// else a complete, synced copy. Returns its path, or "" with errno set when none was kept.
 std::string KeepBackup(const std::string& hostsFile, int fd, const std::string& content,
                        std::time_t now);
 

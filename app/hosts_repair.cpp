@@ -1,6 +1,7 @@
 #include "app/hosts_repair.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,12 @@ bool ReadBack(const std::string& path, std::string& content) {
     return in && ReadFileContent(in.get(), content);
 }
 
+bool SameFile(const std::string& path, int fd) {
+    struct stat a, b;
+    return stat(path.c_str(), &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 RepairFailure FailureOf(HostsFixResult result, int error) {
     switch (result) {
         case HostsFixResult::kReplaced:
@@ -34,6 +41,9 @@ RepairFailure FailureOf(HostsFixResult result, int error) {
 RepairFailure HostsRepair::Repair(const std::string& hostsPath) {
     std::lock_guard<std::mutex> hold(m_lock);
     std::string backup;
+    // Whether the backup is the hosts file itself under a second name: right after the file is
+    // replaced, wrong after a rewrite in place, which changes both.
+    bool linked = false;
     RepairFailure backupFailure = RepairFailure::kNone;
     HostsFixResult result = HostsFixer::Instance().EditHostsAt(
         hostsPath, [&](const std::string& file, int fd, const std::string& present) {
@@ -47,15 +57,21 @@ RepairFailure HostsRepair::Repair(const std::string& hostsPath) {
                 backupFailure = FailureFromError(errno);
                 return std::optional<std::string>();
             }
+            linked = SameFile(backup, fd);
             return std::optional<std::string>(HostsFixer::RewriteText(present));
         });
     const int error = errno;
     if (result == HostsFixResult::kDeclined) return backupFailure;
     RepairFailure failure = FailureOf(result, error);
     if (failure != RepairFailure::kNone) {
-        // The file is as it was: the copy of this attempt would only push an older one out.
+        // The file is as it was: the backup of this attempt would only push an older one out.
         if (!backup.empty()) unlink(backup.c_str());
         return failure;
+    }
+    if (linked && result == HostsFixResult::kRewrittenInPlace) {
+        // The repair took effect, but its backup now holds the new content: no undo.
+        unlink(backup.c_str());
+        backup.clear();
     }
     std::string written;
     if (!ReadBack(hostsPath, written) || !HostsFixer::MapsHostToLoopback(written))

@@ -1,5 +1,6 @@
 // Rewriting a hosts file the size of a popular blocking list, against sed doing the same edit to
-// the same file in the same run.
+// the same file in the same run; and the whole repair (backup, rewrite, read-back) against the
+// bare rewrite.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/hosts_fixer.h"
+#include "app/hosts_repair.h"
 
 extern char** environ;
 
@@ -115,6 +117,23 @@ void BM_FixHosts(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.input.size()));
 }
 
+// The repair as the tool runs it: a dated backup first, the same rewrite, and the file read back
+// to check it; kept within 1.5 times BM_FixHosts.
+void BM_RepairWithBackup(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    HostsRepair repair;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Reset();
+        state.ResumeTiming();
+        if (repair.Repair(f.path) != RepairFailure::kNone) {
+            state.SkipWithError("repair failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.input.size()));
+}
+
 // The edit alone, without the file's reading, syncing and replacing.
 void BM_RewriteText(benchmark::State& state) {
     const Fixture& f = TheFixture();
@@ -143,6 +162,7 @@ void BM_SedInPlace(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FixHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepairWithBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewriteText)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -98,6 +98,28 @@ TEST(HostsRepairTest, SixRepairsKeepTheNewestFiveBackupsAndNoOtherFileIsTouched)
     EXPECT_EQ(TempDir::Read(hosts), contents[5]);
 }
 
+// A hosts file mounted on its name (as containers give it) is rewritten in place: its backup
+// must be a copy of its own, not a second name of the file that the rewrite changes.
+TEST(HostsRepairTest, AMountedHostsFileGetsABackupCopyThatUndoPutsBack) {
+    TempDir dir, source;
+    const std::string hosts = dir.File("hosts");
+    const std::string input = "127.0.0.1 localhost\n";
+    TempDir::Write(hosts, "underneath\n");
+    TempDir::Write(source.File("hosts"), input);
+    int status = RunInMountNamespace([&] {
+        if (!BindMount(source.File("hosts"), hosts, false)) return 200;
+        HostsRepair repair;
+        if (repair.Repair(hosts) != RepairFailure::kNone) return 1;
+        std::vector<std::string> backups = ListBackups(hosts);
+        if (backups.size() != 1 || TempDir::Read(backups[0]) != input) return 2;
+        if (repair.Undo() != RepairFailure::kNone || TempDir::Read(hosts) != input) return 3;
+        return 0;
+    });
+    if (status == kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0) << "1: the repair failed; 2: the backup is not the old content; 3: the "
+                            "undo did not put it back";
+}
+
 // Each cause of a failed repair, arranged in a private mount namespace (as root, only mounts
 // and file kinds refuse a write): the reason, the file unchanged and no backup left.
 struct FailureCase {

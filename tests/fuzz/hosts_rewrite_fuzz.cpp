@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the hosts rewrite and compares it with the plain line-by-line rule;
-// whatever the input, the result ends with the loopback line and leaves no active line that
-// names the settings host.
+// whatever the input, the result ends with the loopback line, leaves no active line that names
+// the settings host, and is what the read-back after a repair counts as done.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string host = kSettingsHost;
     const std::string in(reinterpret_cast<const char*>(data), size);
     const std::string out = HostsFixer::RewriteText(in);
+    HostsFixer::MapsHostToLoopback(in);  // any text is read back without harm
+    if (!HostsFixer::MapsHostToLoopback(out)) Fail("the read-back does not count it as repaired");
 
     if (out != hosts_reference::Rewrite(in, host)) Fail("differs from the line-by-line rule");
 
