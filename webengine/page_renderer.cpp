@@ -134,10 +134,17 @@ void PageRenderer::rebuild(const Document& doc) {
     filterStyleSheets(doc);
     flattenedTables_.clear();
     mode_ = doc.quirksMode() ? PageMode::kQuirks : PageMode::kStandards;
+    // The body's colour attributes join the default sheet of this page alone.
+    std::string hints = PageWideHintRules(doc);
+    pageContext_.reset();
+    if (!hints.empty()) {
+        pageContext_ = std::make_unique<litehtml::context>();
+        pageContext_->load_master_stylesheet((MasterCss(mode_) + hints).c_str());
+    }
     createDocument(doc);
     if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
-    restyle_.reset(doc, doc_, SharedContext(mode_), [this](const Node& style) {
+    restyle_.reset(doc, doc_, context(), [this](const Node& style) {
         return rewriteStyleText(style, style.textContent());
     });
 }
@@ -261,11 +268,14 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
     return true;
 }
 
+litehtml::context& PageRenderer::context() const {
+    return pageContext_ ? *pageContext_ : SharedContext(mode_);
+}
+
 void PageRenderer::createDocument(const Document& doc) {
     doc_.reset();
     std::string html = SerializeForLayout(doc, this);
-    doc_ =
-        litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext(mode_));
+    doc_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context());
 }
 
 // Every sheet of the page is read and filtered before layout sees the markup, so that the
@@ -390,7 +400,7 @@ void PageRenderer::rewriteElement(const Node& element, std::string& tag,
         for (const char* t : kTableTags) {
             if (tag == t) tag = "div";
         }
-        style += "display:block !important;";
+        style += FlattenedTableStyle(element) + "display:block !important;";
     }
     if (!style.empty()) attributes.push_back({"style", std::move(style)});
     if (const std::string* contexts = styleFilter_.contextsOf(element.id())) {

@@ -19,6 +19,7 @@
 #include "webengine/style_filter.h"
 
 namespace litehtml {
+class context;
 class document;
 class element;
 }  // namespace litehtml
@@ -93,6 +94,9 @@ class PageRenderer final : private LayoutRewrite {
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
+    // The default sheet of the page: the shared one of its mode, or its own with the body's
+    // colour attributes.
+    litehtml::context& context() const;
     bool findDeepTables();
     int allowedTableNesting() const;
     bool replaceText(const Document& doc, const Node& element);
@@ -112,6 +116,7 @@ class PageRenderer final : private LayoutRewrite {
     };
 
     std::unique_ptr<PageContainer> container_;
+    std::unique_ptr<litehtml::context> pageContext_;
     std::shared_ptr<litehtml::document> doc_;
     PageRestyle restyle_;
     std::unordered_map<uint64_t, std::shared_ptr<litehtml::element>> byNode_;
