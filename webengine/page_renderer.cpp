@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <set>
 
 #include "webengine/master_css.h"
@@ -90,6 +91,38 @@ bool IsLayoutText(const litehtml::element::ptr& el) {
 
 bool IsLayoutWord(const litehtml::element::ptr& el) {
     return IsLayoutText(el) && dynamic_cast<litehtml::el_space*>(el.get()) == nullptr;
+}
+
+bool IsTagIn(const Node& el, std::initializer_list<std::string_view> tags) {
+    for (std::string_view t : tags) {
+        if (el.tag() == t) return true;
+    }
+    return false;
+}
+
+// A <br> with nothing before it on its line: a browser gives it an empty line, litehtml none.
+bool StartsLine(const Node& br) {
+    const Node* parent = br.parent();
+    if (parent == nullptr) return false;
+    const Node* before = nullptr;
+    for (const auto& child : parent->children()) {
+        if (child.get() == &br) break;
+        if (child->type() == NodeType::Comment) continue;
+        if (child->type() == NodeType::Text &&
+            child->data().find_first_not_of(" \t\r\n\f") == std::string::npos) {
+            continue;
+        }
+        if (child->isElement() && IsTagIn(*child, {"script", "style"})) continue;
+        before = child.get();
+    }
+    if (before == nullptr) {
+        return !IsTagIn(*parent, {"a",    "b",     "i",     "u",    "s",    "em",  "strong", "span",
+                                  "font", "small", "big",   "code", "tt",   "kbd", "samp",   "var",
+                                  "sub",  "sup",   "label", "abbr", "cite", "q",   "nobr"});
+    }
+    return before->isElement() &&
+           IsTagIn(*before, {"br", "div", "p", "ul", "ol", "dl", "table", "pre", "blockquote", "hr",
+                             "h1", "h2", "h3", "h4", "h5", "h6", "form", "center"});
 }
 
 uint64_t NodeIdOf(const litehtml::element::ptr& el) {
@@ -393,6 +426,11 @@ void PageRenderer::rewriteElement(const Node& element, std::string& tag,
             continue;
         }
         it = attributes.erase(it);
+    }
+    if (tag == "br" && StartsLine(element)) {
+        // Laid out as an empty block one line high; wbr is void too, so the markup stays whole.
+        tag = "wbr";
+        style += "display:block;height:1.2em;";
     }
     if (flattenedTables_.count(element.id()) != 0) {
         static const char* const kTableTags[] = {"table", "caption", "colgroup", "col", "thead",
