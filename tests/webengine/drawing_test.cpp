@@ -141,11 +141,18 @@ TEST_F(DrawingTest, ImagesOfEveryDesktopFormatAndAltTextForThoseThatFail) {
         "<body style='margin:0'><div style='height:30px'><img src=red.gif width=20 height=20>"
         "<img src=blue.svg></div>"
         "<div style='height:30px'><img src=broken.png alt='Logo'></div>"
-        "<div style='height:30px'><img src=missing.png alt='Logo'></div></body>");
+        "<div style='height:30px'><img src=missing.png alt='Logo'></div>"
+        "<div style='height:30px'><img id=icon src=missing.png></div>"
+        "<div style='height:30px'><img id=sized src=missing.png width=50 height=25></div></body>");
     EXPECT_TRUE(Near(Pixel(10, 10), Rgb{255, 0, 0}, 16)) << Pixel(10, 10);
     EXPECT_EQ(Pixel(30, 10), (Rgb{0, 0, 255}));
     EXPECT_GT(InkCount(0, 30, 60, 30), 20) << "alt text of an image that cannot be decoded";
     EXPECT_GT(InkCount(0, 60, 60, 30), 20) << "alt text of an image that is not there";
+    // Without alt text, the broken-image picture, in a 16 px box or the size the page gives.
+    EXPECT_EQ(Number(L"document.getElementById('icon').offsetWidth"), 16);
+    EXPECT_EQ(Number(L"document.getElementById('sized').offsetWidth"), 50);
+    EXPECT_EQ(Number(L"document.getElementById('sized').offsetHeight"), 25);
+    EXPECT_GT(InkCount(0, 90, 16, 16), 10) << "broken-image picture";
 }
 
 TEST_F(DrawingTest, PresentationalAttributesOfOlderPagesApply) {
