@@ -206,6 +206,7 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
                 blocks.push_back({});
             }
         }
+        restyledSinceLayout_ = true;
         std::vector<litehtml::element::ptr> restyled;
         if (!restyle_.applyAttributeChanges(doc, changes.attributesOf, byNode_, *this, styleFilter_,
                                             restyled)) {
@@ -478,6 +479,7 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
         // Sheets of @media rules for the new size apply before the margins are read.
         doc_->media_changed();
         collapsedMargins_ = CollapseBlockMargins(doc_->root(), mode_);
+        restyledSinceLayout_ = false;
         doc_->render(width > 0 ? width : 1);
         laidOutFor_ = {width, height, scrollX, scrollY};
     }
@@ -492,8 +494,12 @@ bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY
     }
     container_->setViewport(scrollX, scrollY, width, height);
     // A restyled element has its declared margins back; the collapsed ones are put in again,
-    // and when any box's differ from the last layout's, other boxes move.
-    if (CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) return false;
+    // and when any box's differ from the last layout's, other boxes move. New words alone
+    // change no margin.
+    if (restyledSinceLayout_ && CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) {
+        return false;
+    }
+    restyledSinceLayout_ = false;
     for (const BlockBefore& before : changed) {
         BlockInPlace block;
         if (!RelayoutInPlace(before, block)) return false;

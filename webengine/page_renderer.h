@@ -139,6 +139,8 @@ class PageRenderer final : private LayoutRewrite {
     PageMode mode_ = PageMode::kStandards;
     // The edges the margin pass set for the last layout.
     std::vector<int> collapsedMargins_;
+    // Whether elements were restyled in the layout tree since the margin pass last ran.
+    bool restyledSinceLayout_ = false;
     Viewport drawnFor_;
     cairo_surface_t* drawnOn_ = nullptr;
     WorkDone workDone_;
