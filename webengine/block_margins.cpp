@@ -51,8 +51,10 @@ struct CollapsedMargin {
 
 // A length property as declared, in pixels; false for a percentage, which depends on a width
 // not known before layout.
-bool DeclaredPixels(const html_tag& el, const char* property, int& px) {
+bool DeclaredPixels(const html_tag& el, const char* property, int& px,
+                    const char** declared = nullptr) {
     const char* value = el.get_style_property(property, false, "0");
+    if (declared != nullptr) *declared = value != nullptr ? value : "0";
     if (value == nullptr || std::strcmp(value, "auto") == 0) {
         px = 0;
         return true;
@@ -172,10 +174,16 @@ BlockMargins MarginPass::own(html_tag& el) const {
     m.bottomCarrier = &el;
     int top = 0;
     int bottom = 0;
-    m.known = DeclaredPixels(el, "margin-top", top) && DeclaredPixels(el, "margin-bottom", bottom);
+    const char* declaredTop = nullptr;
+    const char* declaredBottom = nullptr;
+    m.known = DeclaredPixels(el, "margin-top", top, &declaredTop) &&
+              DeclaredPixels(el, "margin-bottom", bottom, &declaredBottom);
+    // Only the older-page mode asks where a margin came from.
+    const bool quirks = mode_ == PageMode::kQuirks;
     const char* tag = el.get_tagName();
-    m.top.add(top, !IsDefaultMargin(tag, el.get_style_property("margin-top", false, "0")));
-    m.bottom.add(bottom, !IsDefaultMargin(tag, el.get_style_property("margin-bottom", false, "0")));
+    m.top.add(top, !quirks || declaredTop == nullptr || !IsDefaultMargin(tag, declaredTop));
+    m.bottom.add(bottom,
+                 !quirks || declaredBottom == nullptr || !IsDefaultMargin(tag, declaredBottom));
     return m;
 }
 
@@ -203,6 +211,18 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
     if (!container || depth >= kMaxDepth) return self;
 
     // Whether the top and bottom margins of the content adjoin this block's own.
+    const bool inside = KeepsMarginsInside(el);
+    bool onlyLines = !children.empty();
+    for (const Child& child : children) onlyLines = onlyLines && child.el == nullptr;
+    if (onlyLines && !inside) {
+        // Words and inline boxes only: nothing inside collapses with this block's margins.
+        if (self.known) {
+            setTop(el, self.top.value());
+            setBottom(el, self.bottom.value());
+        }
+        return self;
+    }
+
     int paddingTop = 0;
     int paddingBottom = 0;
     bool paddingKnown = DeclaredPixels(el, "padding-top", paddingTop) &&
@@ -210,10 +230,9 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
     const litehtml::css_borders& borders = DeclaredEdges::borders(el);
     const bool openTop = paddingKnown && paddingTop == 0 && !HasBorder(borders.top);
     const bool openBottom = paddingKnown && paddingBottom == 0 && !HasBorder(borders.bottom);
-    const bool inside = KeepsMarginsInside(el);
     // A margin moved into the padding on an earlier run is taken out again.
-    if (openTop) set(DeclaredEdges::paddings(el).top, 0);
-    if (openBottom) set(DeclaredEdges::paddings(el).bottom, 0);
+    if (inside && openTop) set(DeclaredEdges::paddings(el).top, 0);
+    if (inside && openBottom) set(DeclaredEdges::paddings(el).bottom, 0);
     const bool collapsesTop = openTop && !inside && el.have_parent() && self.known;
     const bool movesTopInside = openTop && inside && el.have_parent() && InFlow(el);
     int minHeight = 0;

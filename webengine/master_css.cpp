@@ -38,6 +38,8 @@ h6 { font-size: 0.67em; }
 ul, ol, menu, dir { padding-left: 40px; }
 ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
+ul ul, ol ul, ul menu, ul dir, menu ul, dir ul { list-style-type: circle; }
+ul ul ul, ul ol ul, ol ul ul, ol ol ul, menu menu ul, ul ul menu { list-style-type: square; }
 li { display: list-item; }
 table { display: table; border-spacing: 2px; border-collapse: separate; }
 thead { display: table-header-group; vertical-align: middle; }
@@ -62,7 +64,7 @@ pre code, pre kbd, pre samp, pre tt, code code, code kbd, kbd kbd, kbd code { fo
 pre, xmp, listing, plaintext { white-space: pre; }
 center { text-align: center; }
 a:link, a:visited, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
-hr { border-style: inset; border-width: 1px; color: gray; }
+hr { border-style: solid; border-width: 1px; border-color: #9a9a9a #eeeeee #eeeeee #9a9a9a; }
 img { display: inline-block; }
 br { display: block; }
 button, input, select, textarea {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "webengine/html_parser.h"
 #include "webengine/image_decoder.h"
@@ -55,6 +56,57 @@ class TextContentElement final : public litehtml::html_tag {
 
   private:
     std::string text_;
+};
+
+// An image that cannot be shown and has no alt text: a box of its given size (16 px square
+// without one) holding the small picture browsers show for a broken image.
+class BrokenImageElement final : public litehtml::html_tag {
+  public:
+    explicit BrokenImageElement(const std::shared_ptr<litehtml::document>& doc) : html_tag(doc) {}
+
+    void parse_attributes() override {
+        std::string size = "display:inline-block;";
+        for (const char* side : {"width", "height"}) {
+            const char* given = get_attr(side);
+            int px = given != nullptr ? std::atoi(given) : 0;
+            size +=
+                std::string(side) + ":" + std::to_string(px > 0 ? std::min(px, 10000) : 16) + "px;";
+        }
+        const char* own = get_attr("style");
+        set_attr("style", (size + (own != nullptr ? own : "")).c_str());
+        html_tag::parse_attributes();
+    }
+
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        html_tag::draw(hdc, x, y, clip);
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        litehtml::position p = get_position();
+        if (cr == nullptr || p.width < 8 || p.height < 8) return;
+        double left = x + p.x + 0.5;
+        double top = y + p.y + 0.5;
+        cairo_save(cr);
+        cairo_rectangle(cr, x + p.x, y + p.y, p.width, p.height);
+        cairo_clip(cr);
+        // A sheet of paper with a torn corner and a small landscape on it.
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+        cairo_move_to(cr, left + 1, top + 1);
+        cairo_line_to(cr, left + 10, top + 1);
+        cairo_line_to(cr, left + 13, top + 4);
+        cairo_line_to(cr, left + 13, top + 13);
+        cairo_line_to(cr, left + 1, top + 13);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.2, 0.55, 0.25);
+        cairo_move_to(cr, left + 2, top + 12);
+        cairo_line_to(cr, left + 6, top + 8);
+        cairo_line_to(cr, left + 9, top + 11);
+        cairo_line_to(cr, left + 12, top + 9);
+        cairo_line_to(cr, left + 12, top + 12);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
 };
 
 void SetColor(cairo_t* cr, const litehtml::web_color& c) {
@@ -671,6 +723,9 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(
             src != attributes.end() && !src->second.empty() && image(src->second, "") != nullptr;
         if (!shown && alt != attributes.end() && !alt->second.empty()) {
             return std::make_shared<TextContentElement>(doc, alt->second);
+        }
+        if (!shown && alt == attributes.end() && src != attributes.end() && !src->second.empty()) {
+            return std::make_shared<BrokenImageElement>(doc);
         }
     }
     return nullptr;

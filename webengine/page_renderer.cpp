@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <set>
 #include <utility>
 
@@ -93,6 +94,38 @@ bool IsLayoutWord(const litehtml::element::ptr& el) {
     return IsLayoutText(el) && dynamic_cast<litehtml::el_space*>(el.get()) == nullptr;
 }
 
+bool IsTagIn(const Node& el, std::initializer_list<std::string_view> tags) {
+    for (std::string_view t : tags) {
+        if (el.tag() == t) return true;
+    }
+    return false;
+}
+
+// A <br> with nothing before it on its line: a browser gives it an empty line, litehtml none.
+bool StartsLine(const Node& br) {
+    const Node* parent = br.parent();
+    if (parent == nullptr) return false;
+    const Node* before = nullptr;
+    for (const auto& child : parent->children()) {
+        if (child.get() == &br) break;
+        if (child->type() == NodeType::Comment) continue;
+        if (child->type() == NodeType::Text &&
+            child->data().find_first_not_of(" \t\r\n\f") == std::string::npos) {
+            continue;
+        }
+        if (child->isElement() && IsTagIn(*child, {"script", "style"})) continue;
+        before = child.get();
+    }
+    if (before == nullptr) {
+        return !IsTagIn(*parent, {"a",    "b",     "i",     "u",    "s",    "em",  "strong", "span",
+                                  "font", "small", "big",   "code", "tt",   "kbd", "samp",   "var",
+                                  "sub",  "sup",   "label", "abbr", "cite", "q",   "nobr"});
+    }
+    return before->isElement() &&
+           IsTagIn(*before, {"br", "div", "p", "ul", "ol", "dl", "table", "pre", "blockquote", "hr",
+                             "h1", "h2", "h3", "h4", "h5", "h6", "form", "center"});
+}
+
 uint64_t NodeIdOf(const litehtml::element::ptr& el) {
     for (litehtml::element::ptr e = el; e; e = e->parent()) {
         const char* id = e->get_attr(kNodeIdAttribute);
@@ -135,10 +168,17 @@ void PageRenderer::rebuild(const Document& doc) {
     filterStyleSheets(doc);
     flattenedTables_.clear();
     mode_ = doc.quirksMode() ? PageMode::kQuirks : PageMode::kStandards;
+    // The body's colour attributes join the default sheet of this page alone.
+    std::string hints = PageWideHintRules(doc);
+    pageContext_.reset();
+    if (!hints.empty()) {
+        pageContext_ = std::make_unique<litehtml::context>();
+        pageContext_->load_master_stylesheet((MasterCss(mode_) + hints).c_str());
+    }
     createDocument(doc);
     if (findDeepTables()) createDocument(doc);
     if (doc_ && doc_->root()) indexElements(doc_->root(), 0);
-    restyle_.reset(doc, doc_, SharedContext(mode_), [this](const Node& style) {
+    restyle_.reset(doc, doc_, context(), [this](const Node& style) {
         return rewriteStyleText(style, style.textContent());
     });
 }
@@ -181,6 +221,7 @@ bool PageRenderer::applyTextChanges(const Document& doc, const Document::Changes
                 blocks.push_back({});
             }
         }
+        restyledSinceLayout_ = true;
         std::vector<litehtml::element::ptr> restyled;
         if (!restyle_.applyAttributeChanges(doc, restyles, byNode_, *this, styleFilter_,
                                             restyled)) {
@@ -276,11 +317,14 @@ bool PageRenderer::replaceText(const Document& doc, const Node& element) {
     return true;
 }
 
+litehtml::context& PageRenderer::context() const {
+    return pageContext_ ? *pageContext_ : SharedContext(mode_);
+}
+
 void PageRenderer::createDocument(const Document& doc) {
     doc_.reset();
     std::string html = SerializeForLayout(doc, this);
-    doc_ =
-        litehtml::document::createFromUTF8(html.c_str(), container_.get(), &SharedContext(mode_));
+    doc_ = litehtml::document::createFromUTF8(html.c_str(), container_.get(), &context());
 }
 
 // Every sheet of the page is read and filtered before layout sees the markup, so that the
@@ -399,13 +443,18 @@ void PageRenderer::rewriteElement(const Node& element, std::string& tag,
         }
         it = attributes.erase(it);
     }
+    if (tag == "br" && StartsLine(element)) {
+        // Laid out as an empty block one line high; wbr is void too, so the markup stays whole.
+        tag = "wbr";
+        style += "display:block;height:1.2em;";
+    }
     if (flattenedTables_.count(element.id()) != 0) {
         static const char* const kTableTags[] = {"table", "caption", "colgroup", "col", "thead",
                                                  "tbody", "tfoot",   "tr",       "td",  "th"};
         for (const char* t : kTableTags) {
             if (tag == t) tag = "div";
         }
-        style += "display:block !important;";
+        style += FlattenedTableStyle(element) + "display:block !important;";
     }
     if (!style.empty()) attributes.push_back({"style", std::move(style)});
     if (const std::string* contexts = styleFilter_.contextsOf(element.id())) {
@@ -446,6 +495,7 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
         // Sheets of @media rules for the new size apply before the margins are read.
         doc_->media_changed();
         collapsedMargins_ = CollapseBlockMargins(doc_->root(), mode_);
+        restyledSinceLayout_ = false;
         doc_->render(width > 0 ? width : 1);
         laidOutFor_ = {width, height, scrollX, scrollY};
     }
@@ -462,8 +512,12 @@ bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY
     }
     container_->setViewport(scrollX, scrollY, width, height);
     // A restyled element has its declared margins back; the collapsed ones are put in again,
-    // and when any box's differ from the last layout's, other boxes move.
-    if (CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) return false;
+    // and when any box's differ from the last layout's, other boxes move. New words alone
+    // change no margin.
+    if (restyledSinceLayout_ && CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) {
+        return false;
+    }
+    restyledSinceLayout_ = false;
     for (const BlockBefore& before : changed) {
         BlockInPlace block;
         if (!RelayoutInPlace(before, block)) return false;

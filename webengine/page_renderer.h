@@ -20,6 +20,7 @@
 #include "webengine/style_filter.h"
 
 namespace litehtml {
+class context;
 class document;
 class element;
 }  // namespace litehtml
@@ -101,6 +102,9 @@ class PageRenderer final : private LayoutRewrite {
     void indexElements(const std::shared_ptr<litehtml::element>& el, int depth);
     void filterStyleSheets(const Document& doc);
     void createDocument(const Document& doc);
+    // The default sheet of the page: the shared one of its mode, or its own with the body's
+    // colour attributes.
+    litehtml::context& context() const;
     bool findDeepTables();
     int allowedTableNesting() const;
     bool replaceText(const Document& doc, const Node& element);
@@ -121,6 +125,7 @@ class PageRenderer final : private LayoutRewrite {
     };
 
     std::unique_ptr<PageContainer> container_;
+    std::unique_ptr<litehtml::context> pageContext_;
     std::shared_ptr<litehtml::document> doc_;
     PageRestyle restyle_;
     std::unordered_map<uint64_t, std::shared_ptr<litehtml::element>> byNode_;
@@ -143,6 +148,8 @@ class PageRenderer final : private LayoutRewrite {
     PageMode mode_ = PageMode::kStandards;
     // The edges the margin pass set for the last layout.
     std::vector<int> collapsedMargins_;
+    // Whether elements were restyled in the layout tree since the margin pass last ran.
+    bool restyledSinceLayout_ = false;
     Viewport drawnFor_;
     cairo_surface_t* drawnOn_ = nullptr;
     WorkDone workDone_;

@@ -54,13 +54,6 @@ std::string LengthOf(const Node& el, std::string_view name) {
     return std::to_string(pixels) + (percent ? "%" : "px");
 }
 
-const Node* Ancestor(const Node& el, std::string_view tag) {
-    for (const Node* n = el.parent(); n != nullptr; n = n->parent()) {
-        if (n->isElement() && n->tag() == tag) return n;
-    }
-    return nullptr;
-}
-
 // The table a cell belongs to (not one further out).
 const Node* TableOf(const Node& cell) {
     for (const Node* n = cell.parent(); n != nullptr; n = n->parent()) {
@@ -87,17 +80,12 @@ std::string PresentationalStyle(const Node& el) {
     std::string out;
     const std::string& tag = el.tag();
     if (tag == "body") {
-        Add(out, "background-color", ColourOf(el, "bgcolor"));
-        Add(out, "color", ColourOf(el, "text"));
         int vertical = PixelsOf(el, "topmargin", PixelsOf(el, "marginheight"));
         int horizontal = PixelsOf(el, "leftmargin", PixelsOf(el, "marginwidth"));
         if (vertical >= 0) Add(out, "margin-top", std::to_string(vertical) + "px");
         if (vertical >= 0) Add(out, "margin-bottom", std::to_string(vertical) + "px");
         if (horizontal >= 0) Add(out, "margin-left", std::to_string(horizontal) + "px");
         if (horizontal >= 0) Add(out, "margin-right", std::to_string(horizontal) + "px");
-    } else if (tag == "a" && el.hasAttribute("href")) {
-        const Node* body = Ancestor(el, "body");
-        if (body != nullptr) Add(out, "color", ColourOf(*body, "link"));
     } else if (tag == "table") {
         int border = PixelsOf(el, "border", el.hasAttribute("border") ? 1 : 0);
         if (border > 0) Add(out, "border", std::to_string(border) + "px outset #808080");
@@ -130,6 +118,11 @@ std::string PresentationalStyle(const Node& el) {
             Add(out, "margin-left", align == "left" ? "0" : "auto");
             Add(out, "margin-right", align == "right" ? "0" : "auto");
         }
+    } else if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') {
+        std::string align = AsciiLower(TrimAscii(el.attributeOr("align")));
+        if (align == "left" || align == "right" || align == "center" || align == "justify") {
+            Add(out, "text-align", align);
+        }
     } else if (tag == "img") {
         int border = PixelsOf(el, "border");
         if (border > 0) Add(out, "border", std::to_string(border) + "px solid");
@@ -145,6 +138,27 @@ std::string PresentationalStyle(const Node& el) {
             if (a == "left" || a == "right") Add(out, "float", a);
         }
     }
+    return out;
+}
+
+std::string PageWideHintRules(const Document& doc) {
+    const Node* body = doc.body();
+    if (body == nullptr) return {};
+    std::string declarations;
+    Add(declarations, "background-color", ColourOf(*body, "bgcolor"));
+    Add(declarations, "color", ColourOf(*body, "text"));
+    std::string rules;
+    if (!declarations.empty()) rules = "body{" + declarations + "}\n";
+    std::string link;
+    Add(link, "color", ColourOf(*body, "link"));
+    if (!link.empty()) rules += "a:link,a[href]{" + link + "}\n";
+    return rules;
+}
+
+std::string FlattenedTableStyle(const Node& el) {
+    std::string out;
+    Add(out, "background-color", ColourOf(el, "bgcolor"));
+    if (el.tag() != "tr") Add(out, "width", LengthOf(el, "width"));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "webengine/style_filter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -454,6 +455,17 @@ bool IsPageWide(std::string_view selector) {
            lower == "html:root" || lower == ":root body";
 }
 
+// Media queries that hold for the view whatever its size (a dark colour scheme, print or a
+// width range would not), so that custom properties set inside them can be taken for the page.
+bool AlwaysOnScreen(std::string_view query) {
+    std::string lower;
+    for (char c : query) {
+        if (!IsAsciiSpace(c)) lower.push_back(static_cast<char>(std::tolower(c)));
+    }
+    return lower == "screen" || lower == "all" || lower == "(prefers-color-scheme:light)" ||
+           lower == "screenand(prefers-color-scheme:light)";
+}
+
 }  // namespace
 
 void StyleSheetFilter::noteCustomProperties(std::string_view declarations) {
@@ -493,7 +505,7 @@ void StyleSheetFilter::noteSheetCustomProperties(std::string_view css, int depth
         pos = close + 1;
         if (!prelude.empty() && prelude[0] == '@') {
             if (prelude.size() > 6 && EqualsIgnoreCase(prelude.substr(0, 6), "@media") &&
-                depth < kMaxNesting) {
+                AlwaysOnScreen(prelude.substr(6)) && depth < kMaxNesting) {
                 noteSheetCustomProperties(body, depth + 1);
             }
             continue;

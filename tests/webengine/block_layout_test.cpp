@@ -80,6 +80,16 @@ TEST_F(BlockLayoutTest, MarginsCollapseThroughParentsAndEmptyBlocks) {
     });
 }
 
+TEST_F(BlockLayoutTest, ALineBreakWithNothingBeforeItOnItsLineKeepsAnEmptyLine) {
+    Check({
+        {"leading, doubled and only breaks",
+         kStandards,
+         "<body><div id=d><br>text</div><p id=p>x<br><br>y</p><div id=e><br><br>two</div>"
+         "<div id=f>a<br>b</div></body>",
+         {{"d", 8, 38}, {"p", 62, 57}, {"e", 135, 57}, {"f", 192, 38}}},
+    });
+}
+
 TEST_F(BlockLayoutTest, PagesWithoutADoctypeDropDefaultMarginsAtTheirEdges) {
     Check({
         {"top of the body and both ends of a cell",

@@ -1,4 +1,5 @@
 // Ordinary pages drawn the way a browser draws them, and pages that must not freeze the view.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -140,11 +141,18 @@ TEST_F(DrawingTest, ImagesOfEveryDesktopFormatAndAltTextForThoseThatFail) {
         "<body style='margin:0'><div style='height:30px'><img src=red.gif width=20 height=20>"
         "<img src=blue.svg></div>"
         "<div style='height:30px'><img src=broken.png alt='Logo'></div>"
-        "<div style='height:30px'><img src=missing.png alt='Logo'></div></body>");
+        "<div style='height:30px'><img src=missing.png alt='Logo'></div>"
+        "<div style='height:30px'><img id=icon src=missing.png></div>"
+        "<div style='height:30px'><img id=sized src=missing.png width=50 height=25></div></body>");
     EXPECT_TRUE(Near(Pixel(10, 10), Rgb{255, 0, 0}, 16)) << Pixel(10, 10);
     EXPECT_EQ(Pixel(30, 10), (Rgb{0, 0, 255}));
     EXPECT_GT(InkCount(0, 30, 60, 30), 20) << "alt text of an image that cannot be decoded";
     EXPECT_GT(InkCount(0, 60, 60, 30), 20) << "alt text of an image that is not there";
+    // Without alt text, the broken-image picture, in a 16 px box or the size the page gives.
+    EXPECT_EQ(Number(L"document.getElementById('icon').offsetWidth"), 16);
+    EXPECT_EQ(Number(L"document.getElementById('sized').offsetWidth"), 50);
+    EXPECT_EQ(Number(L"document.getElementById('sized').offsetHeight"), 25);
+    EXPECT_GT(InkCount(0, 90, 16, 16), 10) << "broken-image picture";
 }
 
 TEST_F(DrawingTest, PresentationalAttributesOfOlderPagesApply) {
@@ -165,6 +173,99 @@ TEST_F(DrawingTest, PresentationalAttributesOfOlderPagesApply) {
         }
     }
     EXPECT_GE(textTop, 3 + 1 + 10) << "body text colour and cell padding";
+}
+
+// Colours and places read from Chromium's drawing of the same pages.
+TEST_F(DrawingTest, RulesAndHeadingsOfOlderPagesLookAsInABrowser) {
+    OpenHtml(
+        "<!DOCTYPE html><body style='margin:0'><div style='height:10px'></div><hr>"
+        "<h1 align=center style='margin:0'>Title</h1></body>",
+        800, 200);
+    // A grey inset line: dark above, light below.
+    EXPECT_TRUE(Near(Pixel(50, 18), {154, 154, 154})) << Pixel(50, 18);
+    EXPECT_TRUE(Near(Pixel(50, 19), {238, 238, 238})) << Pixel(50, 19);
+    int left = 800;
+    for (int x = 0; x < 800 && left == 800; ++x) {
+        if (InkCount(x, 20, 1, 40) > 0) left = x;
+    }
+    EXPECT_NEAR(left, 350, 15) << "align=center on a heading";
+}
+
+TEST_F(DrawingTest, NestedListsMarkTheirItemsWithDiscCircleSquare) {
+    OpenHtml(
+        "<!DOCTYPE html><body style='margin:0'><ul><li>a<ul><li>b<ul><li>c</li></ul></li>"
+        "</ul></li></ul></body>",
+        300, 200);
+    // Each marker stands in the 40 px before its item's text, one line below the one before.
+    struct Level {
+        int left;
+        bool filledCentre;
+        bool filledCorner;
+    };
+    const Level levels[] = {{16, true, false}, {56, false, false}, {96, true, true}};
+    auto rows = InkRows(0, 0, 300, 200);
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        SCOPED_TRACE(i);
+        const int top = rows[i].first;
+        const int height = rows[i].second - rows[i].first;
+        // The box of the marker's ink.
+        int x0 = 1000, x1 = -1, y0 = 1000, y1 = -1;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = levels[i].left; x < levels[i].left + 20; ++x) {
+                if (!IsInk(Pixel(x, y))) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+        ASSERT_GE(x1, x0);
+        EXPECT_EQ(IsInk(Pixel((x0 + x1) / 2, (y0 + y1) / 2)), levels[i].filledCentre);
+        EXPECT_EQ(IsInk(Pixel(x0, y0)), levels[i].filledCorner);
+    }
+}
+
+TEST_F(DrawingTest, BodyColourAttributesLoseToThePagesOwnRules) {
+    struct Case {
+        const char* style;
+        Rgb link;
+    };
+    const Case cases[] = {
+        {"", {255, 0, 0}},
+        {"<style>a{color:#00aa00}</style>", {0, 170, 0}},
+    };
+    for (const Case& c : cases) {
+        OpenHtml(std::string("<!DOCTYPE html><html><head>") + c.style +
+                 "</head><body link='#ff0000' style='margin:0'><a href='#' "
+                 "style='font-size:40px;font-weight:bold;text-decoration:none'>WWW</a></body>");
+        // The most saturated pixel of the link's strokes.
+        Rgb strongest{255, 255, 255};
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                Rgb p = Pixel(x, y);
+                if (p.r + p.g + p.b < strongest.r + strongest.g + strongest.b) strongest = p;
+            }
+        }
+        EXPECT_TRUE(Near(strongest, c.link, 8)) << c.style << ": " << strongest;
+    }
+}
+
+TEST_F(DrawingTest, CellsOfTablesLaidOutAsBlocksKeepTheirBackground) {
+    // Enough cells five tables deep that the innermost levels are laid out as blocks.
+    std::string cells;
+    for (int i = 0; i < 400; ++i) cells += "<tr><td bgcolor='#ffcc00'>cell</td></tr>";
+    std::string page = "<!DOCTYPE html><body style='margin:0'>";
+    for (int i = 0; i < 4; ++i) page += "<table bgcolor='#000080'><tr><td>";
+    page += "<table id=inner bgcolor='#000080'>" + cells + "</table>";
+    for (int i = 0; i < 4; ++i) page += "</td></tr></table>";
+    OpenHtml(page + "</body>");
+    ASSERT_GT(Number(L"document.getElementById('inner').offsetWidth"), 0);
+    int x =
+        static_cast<int>(Number(L"document.getElementById('inner').getBoundingClientRect().left"));
+    int y =
+        static_cast<int>(Number(L"document.getElementById('inner').getBoundingClientRect().top"));
+    EXPECT_TRUE(Near(Pixel(x + 4, y + 4), {255, 204, 0}, 8)) << Pixel(x + 4, y + 4);
 }
 
 TEST_F(DrawingTest, DeeplyNestedTablesAndUnclosedTagsDoNotFreezeTheView) {

@@ -55,6 +55,8 @@ TEST(StyleFilter, CustomPropertiesOfThePageReplaceVarWithFallbacksAndNesting) {
     filter.noteCustomPropertiesOfSheet(
         "/* theme */ :root { --fg: #123456; --gap: 12px; --pad: var(--gap) 4px }\n"
         "@media screen { html { --bg: teal !important } }\n"
+        "@media (prefers-color-scheme: dark) { :root { --bg: black } }\n"
+        "@media print { :root { --bg: white } }\n"
         ".card { --fg: red }\n"
         "body, p { --loop: var(--loop) }");
     filter.noteCustomProperties("--late: 3px; --fg: #654321");
