@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/kernel/file_rewrite.h"
+#include "sys/state_folder.h"
 
 namespace {
 
@@ -122,9 +123,13 @@ void RemoveOldBackups(const std::string& hostsFile) {
 
 bool BackupFolderFor(const std::string& hostsFile, std::string& folder) {
     folder = FolderOf(hostsFile);
-    // Until the tool has a private state folder, a hosts file whose folder takes no new file
-    // (a read-only folder, a file mounted in a container) gets no backup, and so no repair.
-    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    // A folder that takes no new file (read-only, or a hosts file mounted into a container):
+    // the backups go to the tool's own state folder, which no other user can write.
+    const int error = errno;
+    folder = ToolStateFolder();
+    if (folder.empty()) errno = error;
+    return !folder.empty();
 }
 
 std::string BackupName(const std::string& hostsFile, std::time_t when) {
@@ -156,7 +161,8 @@ std::string KeepBackup(const std::string& hostsFile, int fd, const std::string& 
 
 std::vector<std::string> ListBackups(const std::string& hostsFile) {
     std::vector<std::string> names;
-    const std::string folder = FolderOf(hostsFile);
+    std::string folder;
+    if (!BackupFolderFor(hostsFile, folder)) return names;
     const std::string prefix = BackupPrefix(hostsFile);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return names;

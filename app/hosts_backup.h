@@ -1,7 +1,7 @@
-// Dated copies of the hosts file, one kept beside it before each repair so that the repair can
-// be undone: "hosts.IEHomeFix-YYYYMMDD-HHMMSS" (local time; "-1" to "-9" added when a copy of
-// that second exists), with the file's owner and mode. Only the newest five of ours stay; no
-// other file of the folder is ever removed.
+// Dated copies of the hosts file, one kept beside it (or in the tool's state folder) before each
+// repair so that the repair can be undone: "hosts.IEHomeFix-YYYYMMDD-HHMMSS" (local time; "-1" to
+// "-9" added when a copy of that second exists), with the file's owner and mode. Only the newest
+// five of ours stay; no other file of the folder is ever removed.
 #pragma once
 
 #include <ctime>
@@ -10,8 +10,8 @@
 
 constexpr size_t kBackupsKept = 5;
 
-// The folder where backups of `hostsFile` go: the file's own folder. False, with errno set,
-// when that folder takes no new file.
+// The folder where backups of `hostsFile` go: the file's own folder, or the tool's state folder
+// when that one takes no new file. False, with errno set, when neither can be had.
 bool BackupFolderFor(const std::string& hostsFile, std::string& folder);
 
 // "<name of hostsFile>.<executable>-YYYYMMDD-HHMMSS" for the local time `when`.

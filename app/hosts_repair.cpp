@@ -5,18 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 
 #include "app/hosts_backup.h"
 #include "app/hosts_fixer.h"
 #include "platform/kernel/file_rewrite.h"
+#include "platform/kernel/private_files.h"
 
 namespace {
 
 // What a finished rewrite left in the file, read back through its name as a resolver does.
 bool ReadBack(const std::string& path, std::string& content) {
-    UniqueFd in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return false;
+    UniqueFd in(OpenRegularFile(resolved, O_RDONLY));
     return in && ReadFileContent(in.get(), content);
 }
 
@@ -31,6 +36,8 @@ RepairFailure FailureOf(HostsFixResult result, int error) {
         case HostsFixResult::kReplaced:
         case HostsFixResult::kRewrittenInPlace:
             return RepairFailure::kNone;
+        case HostsFixResult::kLockNotHad:
+            return RepairFailure::kFileBusy;
         default:
             return FailureFromError(error);
     }
