@@ -56,6 +56,9 @@ class FormField {
     // Puts the caret at pos (rounded back to a character start); extend keeps the anchor.
     void placeCaret(size_t pos, bool extend);
     void selectAll();
+    // Selects the word at pos (a run of letters and digits, or of spaces, or one other sign),
+    // as a double click does.
+    void selectWordAt(size_t pos);
 
   private:
     size_t lineStart(size_t pos) const;

@@ -330,7 +330,8 @@ bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags)
                 if (focusTarget != nullptr && focusTarget == focusedNode() &&
                     IsEditableField(*focusTarget)) {
                     fieldMouse(x, y, (flags & WV_SHIFT) != 0);
-                    selectingWithMouse_ = true;
+                    if (clickCount_ == 2) selectWordInField();
+                    selectingWithMouse_ = clickCount_ == 1;
                 }
             }
         }
