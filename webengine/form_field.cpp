@@ -38,13 +38,16 @@ WordClass ClassOf(char32_t cp) {
 
 }  // namespace
 
+bool IsTextInputType(std::string_view written) {
+    std::string type = AsciiLower(TrimAscii(written));
+    return type.empty() || type == "text" || type == "password" || type == "search" ||
+           type == "email" || type == "number" || type == "url" || type == "tel";
+}
+
 bool IsEditableField(const Node& n) {
     if (!n.isElement()) return false;
     if (n.tag() == "textarea") return true;
-    if (n.tag() != "input") return false;
-    std::string type = AsciiLower(TrimAscii(n.attributeOr("type", "text")));
-    return type.empty() || type == "text" || type == "password" || type == "search" ||
-           type == "email" || type == "number" || type == "url" || type == "tel";
+    return n.tag() == "input" && IsTextInputType(n.attributeOr("type", "text"));
 }
 
 bool IsMultiLineField(const Node& n) {

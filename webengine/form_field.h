@@ -11,6 +11,8 @@ namespace webengine {
 
 class Node;
 
+// Whether an <input> of this type attribute (as written) is one that text is typed into.
+bool IsTextInputType(std::string_view type);
 // An <input> of a type one types text into, or a <textarea>.
 bool IsEditableField(const Node& n);
 bool IsMultiLineField(const Node& n);
