@@ -21,15 +21,33 @@ size_t Utf16Length(std::string_view text) {
     return units;
 }
 
+// What a double click takes together: letters and digits of any script, spaces, or one sign.
+enum class WordClass { Word, Space, Sign };
+
+WordClass ClassOf(char32_t cp) {
+    if (cp == ' ' || cp == '\t' || cp == '\n' || cp == 0x3000) return WordClass::Space;
+    if (cp < 0x80) {
+        bool alnum = (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') ||
+                     (cp >= 'A' && cp <= 'Z') || cp == '_';
+        return alnum ? WordClass::Word : WordClass::Sign;
+    }
+    // CJK punctuation and full-width signs stand alone; other characters are letters.
+    if ((cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF00 && cp <= 0xFF0F)) return WordClass::Sign;
+    return WordClass::Word;
+}
+
 }  // namespace
+
+bool IsTextInputType(std::string_view written) {
+    std::string type = AsciiLower(TrimAscii(written));
+    return type.empty() || type == "text" || type == "password" || type == "search" ||
+           type == "email" || type == "number" || type == "url" || type == "tel";
+}
 
 bool IsEditableField(const Node& n) {
     if (!n.isElement()) return false;
     if (n.tag() == "textarea") return true;
-    if (n.tag() != "input") return false;
-    std::string type = AsciiLower(TrimAscii(n.attributeOr("type", "text")));
-    return type.empty() || type == "text" || type == "password" || type == "search" ||
-           type == "email" || type == "number" || type == "url" || type == "tel";
+    return n.tag() == "input" && IsTextInputType(n.attributeOr("type", "text"));
 }
 
 bool IsMultiLineField(const Node& n) {
@@ -210,6 +228,30 @@ void FormField::placeCaret(size_t pos, bool extend) {
     while (pos > 0 && pos < text_.size() && IsContinuationByte(text_[pos])) --pos;
     caret_ = pos;
     if (!extend) anchor_ = caret_;
+}
+
+void FormField::selectWordAt(size_t pos) {
+    placeCaret(pos, false);
+    if (text_.empty()) return;
+    size_t start = caret_ == text_.size() ? previous(caret_) : caret_;
+    size_t probe = start;
+    const WordClass kind = ClassOf(NextCodePoint(text_, probe));
+    size_t end = probe;
+    if (kind != WordClass::Sign) {
+        while (start > 0) {
+            size_t before = previous(start);
+            size_t at = before;
+            if (ClassOf(NextCodePoint(text_, at)) != kind) break;
+            start = before;
+        }
+        while (end < text_.size()) {
+            size_t after = end;
+            if (ClassOf(NextCodePoint(text_, after)) != kind) break;
+            end = after;
+        }
+    }
+    anchor_ = start;
+    caret_ = end;
 }
 
 void FormField::selectAll() {

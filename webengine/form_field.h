@@ -11,6 +11,8 @@ namespace webengine {
 
 class Node;
 
+// Whether an <input> of this type attribute (as written) is one that text is typed into.
+bool IsTextInputType(std::string_view type);
 // An <input> of a type one types text into, or a <textarea>.
 bool IsEditableField(const Node& n);
 bool IsMultiLineField(const Node& n);
@@ -56,6 +58,9 @@ class FormField {
     // Puts the caret at pos (rounded back to a character start); extend keeps the anchor.
     void placeCaret(size_t pos, bool extend);
     void selectAll();
+    // Selects the word at pos (a run of letters and digits, or of spaces, or one other sign),
+    // as a double click does.
+    void selectWordAt(size_t pos);
 
   private:
     size_t lineStart(size_t pos) const;

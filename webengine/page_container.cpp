@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "webengine/form_field.h"
 #include "webengine/html_parser.h"
 #include "webengine/image_decoder.h"
 #include "webengine/resource_loader.h"
@@ -35,9 +36,7 @@ std::string FormControlText(const litehtml::string_map& attributes) {
 bool IsTextFieldMarkup(std::string_view tag, const litehtml::string_map& attributes) {
     if (tag == "textarea") return true;
     auto type = attributes.find("type");
-    std::string t = type == attributes.end() ? "text" : AsciiLower(TrimAscii(type->second));
-    return t.empty() || t == "text" || t == "password" || t == "search" || t == "email" ||
-           t == "number" || t == "url" || t == "tel";
+    return IsTextInputType(type == attributes.end() ? "text" : type->second);
 }
 
 // An element whose content is one text that litehtml does not take from the markup: the label

@@ -110,6 +110,7 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     bool fieldKeyDown(unsigned int virtualKeyCode);
     bool fieldKeyPress(unsigned int charCode);
     void fieldMouse(int x, int y, bool extend);
+    void selectWordInField();
     // Puts the edited text into the element and tells the page; false when it did not change.
     void commitEdit(bool changed);
     void copySelection(bool cut);

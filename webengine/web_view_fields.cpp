@@ -291,4 +291,16 @@ void WebView::fieldMouse(int x, int y, bool extend) {
     restartCaretBlink();
 }
 
+void WebView::selectWordInField() {
+    FormField* field = editingField();
+    if (field == nullptr) return;
+    // A password's words are not told apart.
+    if (IsPassword(*editingNode_)) {
+        field->selectAll();
+    } else {
+        field->selectWordAt(field->caret());
+    }
+    restartCaretBlink();
+}
+
 }  // namespace webengine

@@ -119,16 +119,11 @@ bool IsTabStop(const Node& n) {
     return tabindex == nullptr || std::atoi(tabindex->c_str()) >= 0;
 }
 
+// Where the arrows and Space move a caret rather than the page.
 bool IsTextField(const Node& n) {
-    if (!n.isElement()) return false;
-    if (n.tag() == "textarea") return true;
-    if (n.attribute("contenteditable") != nullptr &&
-        AsciiLower(n.attributeOr("contenteditable")) != "false")
-        return true;
-    if (n.tag() != "input") return false;
-    std::string type = AsciiLower(n.attributeOr("type", "text"));
-    return type == "text" || type == "password" || type == "search" || type == "email" ||
-           type == "url" || type == "tel" || type == "number" || type.empty();
+    if (IsEditableField(n)) return true;
+    return n.isElement() && n.attribute("contenteditable") != nullptr &&
+           AsciiLower(n.attributeOr("contenteditable")) != "false";
 }
 
 bool IsActivatable(const Node& n) {
@@ -330,7 +325,8 @@ bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags)
                 if (focusTarget != nullptr && focusTarget == focusedNode() &&
                     IsEditableField(*focusTarget)) {
                     fieldMouse(x, y, (flags & WV_SHIFT) != 0);
-                    selectingWithMouse_ = true;
+                    if (clickCount_ == 2) selectWordInField();
+                    selectingWithMouse_ = clickCount_ == 1;
                 }
             }
         }

@@ -222,6 +222,13 @@ TEST_F(FieldTypingTest, TheMousePlacesTheCaretAndSelects) {
     view->mouseEvent(kLUp, 215, 20, WV_SHIFT);
     Press(kVkDelete);
     EXPECT_EQ(Value(L"plain"), L"");
+    // A double click selects the word under it.
+    view->runJS(L"document.getElementById('plain').value = 'one two three'");
+    view->tick();
+    Click(24, 20);
+    Click(24, 20);
+    Type(L"1");
+    EXPECT_EQ(Value(L"plain"), L"1 two three");
 }
 
 TEST_F(FieldTypingTest, AKeystrokeRepaintsOnlyTheField) {

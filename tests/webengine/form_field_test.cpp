@@ -151,6 +151,28 @@ TEST(FormField, EditingOperationsGiveTheTextAndSelectionABrowserWould) {
     }
 }
 
+TEST(FormField, ADoubleClickSelectsTheWordAtItsPlace) {
+    struct WordCase {
+        const char* what;
+        const char* text;
+        size_t at;
+        const char* after;
+    };
+    const WordCase cases[] = {
+        {"a word", "one two", 5, "one ^two|"},
+        {"Chinese ends at a sign", "hi，中文字", 8, "hi，^中文字|"},
+        {"a sign alone", "a,,b", 1, "a^,|,b"},
+        {"past the end, the last word", "one two", 7, "one ^two|"},
+        {"spaces together", "a   b", 2, "a^   |b"},
+    };
+    for (const WordCase& c : cases) {
+        FormField field(false, kNone);
+        field.reset(c.text);
+        field.selectWordAt(c.at);
+        EXPECT_EQ(Show(field), c.after) << c.what;
+    }
+}
+
 TEST(FormField, SelectedTextIsWhatCopyTakes) {
     FormField field = Parse("a^中b|c", false, kNone);
     EXPECT_EQ(field.selectedText(), "中b");

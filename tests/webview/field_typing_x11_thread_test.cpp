@@ -76,6 +76,27 @@ class FieldTypingOnX : public WebViewWindowTest {
         return status == 0;
     }
 
+    // Puts the symbols on keys that have none, as a keyboard layout with them would: xdotool
+    // then types them with those keys instead of remapping a key per character, which races
+    // with every client's reading of the map.
+    void MapSymbols(std::vector<KeySym> symbols) {
+        int first = 0, last = 0, perKey = 0;
+        XDisplayKeycodes(peer_, &first, &last);
+        KeySym* map = XGetKeyboardMapping(peer_, first, last - first + 1, &perKey);
+        for (int code = last; code >= first && !symbols.empty(); --code) {
+            bool unused = true;
+            for (int i = 0; i < perKey; ++i)
+                unused = unused && map[(code - first) * perKey + i] == 0;
+            if (!unused) continue;
+            KeySym sym = symbols.back();
+            symbols.pop_back();
+            XChangeKeyboardMapping(peer_, code, 1, &sym, 1);
+        }
+        XFree(map);
+        XSync(peer_, False);
+        PumpFor(100);
+    }
+
     std::wstring Value() { return web->RunJS(L"document.getElementById('f').value").GetData(); }
 
     bool WaitForValue(const std::wstring& expected) {
@@ -152,6 +173,7 @@ TEST_F(FieldTypingOnX, TypesChineseAndAsciiAndSharesTheClipboardWithOtherClients
     web->LoadFile(webengine::Utf8ToWide(pages_.File("field.html")).c_str());
     PumpFor(300);
 
+    MapSymbols({0x1004e2d, 0x1006587});  // 中, 文
     POINT field = ScreenPoint(40, 22);
     ASSERT_TRUE(
         Xdotool({"mousemove", std::to_string(field.x), std::to_string(field.y), "click", "1"}));
