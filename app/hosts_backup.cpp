@@ -59,20 +59,6 @@ bool IsBackupName(const std::string& name, const std::string& prefix) {
            name[at + kStampLength + 1] <= '9';
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 void RemoveKeepingErrno(const std::string& path) {
     int error = errno;
     unlink(path.c_str());
@@ -88,7 +74,8 @@ bool WriteTemporaryCopy(const std::string& folder, const std::string& prefix, in
     temp = InFolder(folder, "." + prefix + "-backup-XXXXXX");
     UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
     if (!out) return false;
-    bool written = WriteAll(out.get(), content) && (fchown(out.get(), st.st_uid, st.st_gid) == 0) &&
+    bool written = WriteAllAt(out.get(), content) &&
+                   (fchown(out.get(), st.st_uid, st.st_gid) == 0) &&
                    fchmod(out.get(), st.st_mode & 07777) == 0 && fsync(out.get()) == 0;
     if (!out.Close() || !written) {
         RemoveKeepingErrno(temp);

@@ -92,21 +92,6 @@ void SyncFolder(const std::string& folder) {
     if (dir) fsync(dir.get());
 }
 
-bool WriteAllAt(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put =
-            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Creates ".<name>.<kind>-XXXXXX" in `folder`; `path` receives its name.
 UniqueFd MakeTemporary(const std::string& folder, const std::string& name, const char* kind,
                        std::string& path) {
@@ -260,6 +245,21 @@ LockFileOutcome TakeLockFile(const std::string& folder,
 }
 
 }  // namespace
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
 
 void UniqueFd::Reset(int fd) {
     if (m_fd >= 0) close(m_fd);

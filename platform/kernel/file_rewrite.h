@@ -79,6 +79,10 @@ void RemoveStrayTemporaries(const std::string& file, const std::string& stateFol
 constexpr size_t kMaxFileContent = size_t{256} << 20;
 bool ReadFileContent(int fd, std::string& out);
 
+// Writes all of `bytes` at the start of the open file. False on a write error; a device that
+// takes nothing more counts as full (ENOSPC).
+bool WriteAllAt(int fd, const std::string& bytes);
+
 // Whether a file system is mounted on the name `file` itself (containers bind-mount the hosts
 // file), so that the name cannot be replaced and the file can only be rewritten in place.
 bool IsMountedOnName(const std::string& file);
