@@ -16,8 +16,7 @@
 #include <functional>
 #include <sstream>
 
-#include "e2e/desktop_sandbox.h"
-#include "e2e/tool_driver.h"
+#include "e2e/sandboxed_tool_test.h"
 #include "platform/kernel/file_rewrite.h"
 #include "support/unprivileged.h"
 
@@ -82,21 +81,15 @@ class LocksHeldByNobody {
     bool held_ = false;
 };
 
-class AgainstTheFolderOwner : public ::testing::Test {
+class AgainstTheFolderOwner : public SandboxedToolTest {
   protected:
     // Enters the sandbox; with `userOwnsToolFolder` the tool's folder and all in it belong to
     // nobody.
     void Enter(bool userOwnsToolFolder) {
-        std::string why;
-        if (!DesktopSandbox::EnterPrivateNamespaces(&why)) {
-            GTEST_SKIP() << "whole-program tests skipped: " << why
-                         << " (they need root or CAP_SYS_ADMIN; CI allows it)";
-        }
         SandboxOptions options;
         options.toolLogServer = false;  // every event goes to the offline store
-        sandbox_ = std::make_unique<DesktopSandbox>(options);
-        ASSERT_EQ(sandbox_->problem(), "");
-        if (!userOwnsToolFolder) return;
+        EnterSandbox(options);
+        if (!Ready() || !userOwnsToolFolder) return;
         namespace fs = std::filesystem;
         ASSERT_EQ(lchown(sandbox_->toolFolder().c_str(), kNobody, kNobody), 0);
         for (const auto& entry : fs::recursive_directory_iterator(sandbox_->toolFolder()))
@@ -104,9 +97,7 @@ class AgainstTheFolderOwner : public ::testing::Test {
     }
 
     bool StartTool() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        driver_ = std::make_unique<ToolDriver>(
-            *sandbox_, std::string(IEFIX_E2E_ARTIFACTS) + "/" + test->name());
+        StartDriver(false);
         const bool started = driver_->Start();
         EXPECT_TRUE(started) << driver_->failure();
         return started;
@@ -119,9 +110,6 @@ class AgainstTheFolderOwner : public ::testing::Test {
         EXPECT_EQ(hosts.rfind(sandbox_->hostsBefore().substr(0, 20), 0), 0u) << hosts;
         EXPECT_NE(hosts.find(kLoopbackLine), std::string::npos) << hosts;
     }
-
-    std::unique_ptr<DesktopSandbox> sandbox_;
-    std::unique_ptr<ToolDriver> driver_;
 };
 
 // What nobody plants, and how to tell afterwards that the tool left it alone.

@@ -11,8 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "e2e/desktop_sandbox.h"
-#include "e2e/tool_driver.h"
+#include "e2e/sandboxed_tool_test.h"
 #include "support/mount_namespace.h"
 
 namespace {
@@ -47,29 +46,18 @@ std::vector<std::string> Backups() {
     return found;
 }
 
-class RepairTruth : public ::testing::Test {
+class RepairTruth : public SandboxedToolTest {
   protected:
     // Enters the sandbox; `arrange` then prepares the desktop before the tool starts.
     void Enter(const SandboxOptions& options = {}, const std::function<bool()>& arrange = {},
                bool waitForWindow = true) {
-        std::string why;
-        if (!DesktopSandbox::EnterPrivateNamespaces(&why)) {
-            GTEST_SKIP() << "whole-program tests skipped: " << why
-                         << " (they need root or CAP_SYS_ADMIN; CI allows it)";
-        }
-        sandbox_ = std::make_unique<DesktopSandbox>(options);
-        ASSERT_EQ(sandbox_->problem(), "");
+        EnterSandbox(options);
+        if (!Ready()) return;
         if (arrange) {
             ASSERT_TRUE(arrange()) << "could not arrange the desktop";
         }
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        driver_ = std::make_unique<ToolDriver>(
-            *sandbox_, std::string(IEFIX_E2E_ARTIFACTS) + "/" + test->name());
-        if (waitForWindow) {
-            ASSERT_TRUE(driver_->Start()) << driver_->failure();
-        }
+        StartDriver(waitForWindow);
     }
-    bool Ready() { return !HasFatalFailure() && !IsSkipped(); }
 
     bool Repair() {
         driver_->ClickPage(tool_page::kRepairButton);
@@ -92,9 +80,6 @@ class RepairTruth : public ::testing::Test {
                              form.Value("remarks"));
         return events;
     }
-
-    std::unique_ptr<DesktopSandbox> sandbox_;
-    std::unique_ptr<ToolDriver> driver_;
 };
 
 TEST_F(RepairTruth, EveryRepairKeepsABackupWithOwnerAndModeAndTheNewestFiveStay) {

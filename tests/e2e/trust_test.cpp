@@ -8,34 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "e2e/desktop_sandbox.h"
-#include "e2e/tool_driver.h"
+#include "e2e/sandboxed_tool_test.h"
 #include "platform/win_kernel.h"
 #include "platform/win_user.h"
 
 namespace {
 
-class ElevatedTool : public ::testing::Test {
-  protected:
-    void Enter(const SandboxOptions& options = {}) {
-        std::string why;
-        if (!DesktopSandbox::EnterPrivateNamespaces(&why)) {
-            GTEST_SKIP() << "whole-program tests skipped: " << why
-                         << " (they need root or CAP_SYS_ADMIN; CI allows it)";
-        }
-        sandbox_ = std::make_unique<DesktopSandbox>(options);
-        ASSERT_EQ(sandbox_->problem(), "");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        driver_ = std::make_unique<ToolDriver>(
-            *sandbox_, std::string(IEFIX_E2E_ARTIFACTS) + "/" + test->name());
-        ASSERT_TRUE(driver_->Start()) << driver_->failure();
-    }
-
-    bool Ready() { return !HasFatalFailure() && !IsSkipped(); }
-
-    std::unique_ptr<DesktopSandbox> sandbox_;
-    std::unique_ptr<ToolDriver> driver_;
-};
+using ElevatedTool = SandboxedToolTest;
 
 TEST_F(ElevatedTool, AHostThatNeverAnswersCostsTheCloseAFewSecondsAtMost) {
     SandboxOptions options;

@@ -8,8 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "e2e/desktop_sandbox.h"
-#include "e2e/tool_driver.h"
+#include "e2e/sandboxed_tool_test.h"
 #include "support/spawned_process.h"
 
 namespace {
@@ -20,33 +19,14 @@ std::vector<std::string> States(const std::vector<ReceivedForm>& forms) {
     return states;
 }
 
-class WholeProgram : public ::testing::Test {
+class WholeProgram : public SandboxedToolTest {
   protected:
-    void Enter(const SandboxOptions& options = {}) {
-        std::string why;
-        if (!DesktopSandbox::EnterPrivateNamespaces(&why)) {
-            GTEST_SKIP() << "whole-program tests skipped: " << why
-                         << " (they need root or CAP_SYS_ADMIN; CI allows it)";
-        }
-        sandbox_ = std::make_unique<DesktopSandbox>(options);
-        ASSERT_EQ(sandbox_->problem(), "");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        driver_ = std::make_unique<ToolDriver>(
-            *sandbox_, std::string(IEFIX_E2E_ARTIFACTS) + "/" + test->name());
-        ASSERT_TRUE(driver_->Start()) << driver_->failure();
-    }
-
-    bool Ready() { return !HasFatalFailure() && !IsSkipped(); }
-
     // Every form the server received carries the token the server computes itself.
     void ExpectSignedForms() {
         for (const ReceivedForm& form : sandbox_->toolLog()->Forms()) {
             EXPECT_EQ(form.Value("token"), ServerSideToken(form)) << form.Value("state");
         }
     }
-
-    std::unique_ptr<DesktopSandbox> sandbox_;
-    std::unique_ptr<ToolDriver> driver_;
 };
 
 TEST_F(WholeProgram, AFullRepairRewritesTheHostsFileReportsEveryStageAndTellsTheHost) {
