@@ -196,8 +196,9 @@ void PageScript::reportPending(const char* where) {
         }
     }
     if (runtime_->stoppedForTime()) {
-        EngineLog(std::string("script error in ") + where + ": the script ran longer than " +
-                  std::to_string(kRunLimitMs / 1000) + " s and was stopped");
+        EngineLog(std::string("script error in ") + where +
+                  ": the script ran past its time limit of " + std::to_string(kRunLimitMs / 1000) +
+                  " s and was stopped");
     } else {
         EngineLog(std::string("script error in ") + where + ": the script was stopped");
     }
