@@ -76,5 +76,11 @@ int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOp
         wvShutdown();
         OleUninitialize();
     }
+    // The page's window is closed by a message posted as its control goes with the main window;
+    // delivered here, it takes the page with it before the process ends instead of leaving it.
+    MSG msg;
+    for (int left = 1000; left > 0 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); --left) {
+        DispatchMessageW(&msg);
+    }
     return exitCode;
 }

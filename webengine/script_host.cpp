@@ -196,8 +196,9 @@ void PageScript::reportPending(const char* where) {
         }
     }
     if (runtime_->stoppedForTime()) {
-        EngineLog(std::string("script error in ") + where + ": the script ran longer than " +
-                  std::to_string(kRunLimitMs / 1000) + " s and was stopped");
+        EngineLog(std::string("script error in ") + where +
+                  ": the script ran past its time limit of " + std::to_string(kRunLimitMs / 1000) +
+                  " s and was stopped");
     } else {
         EngineLog(std::string("script error in ") + where + ": the script was stopped");
     }
@@ -320,8 +321,14 @@ void PageScript::runDueTimers(int64_t nowMs) {
 
 void PageScript::buildEventInit(const EventInit& init, JS::MutableHandleValue out) {
     JS::RootedObject o(cx_, JS_NewPlainObject(cx_));
-    if (o == nullptr) return;
-    auto put = [&](const char* name, JS::HandleValue v) { JS_SetProperty(cx_, o, name, v); };
+    if (o == nullptr) {
+        JS_ClearPendingException(cx_);
+        return;
+    }
+    // A field that cannot be set (out of memory) is left out; the event still goes.
+    auto put = [&](const char* name, JS::HandleValue v) {
+        if (!JS_SetProperty(cx_, o, name, v)) JS_ClearPendingException(cx_);
+    };
     auto putBool = [&](const char* name, bool b) {
         JS::RootedValue v(cx_, JS::BooleanValue(b));
         put(name, v);
@@ -332,7 +339,10 @@ void PageScript::buildEventInit(const EventInit& init, JS::MutableHandleValue ou
     };
     auto putText = [&](const char* name, const std::string& text) {
         JSString* s = NewScriptString(cx_, text);
-        if (s == nullptr) return;
+        if (s == nullptr) {
+            JS_ClearPendingException(cx_);
+            return;
+        }
         JS::RootedValue v(cx_, JS::StringValue(s));
         put(name, v);
     };
@@ -351,7 +361,11 @@ void PageScript::buildEventInit(const EventInit& init, JS::MutableHandleValue ou
         putNumber("buttons", init.buttons);
         putNumber("detail", init.detail);
         JS::RootedValue related(cx_);
-        if (wrapNode(init.relatedTarget, &related)) put("relatedTarget", related);
+        if (wrapNode(init.relatedTarget, &related)) {
+            put("relatedTarget", related);
+        } else {
+            JS_ClearPendingException(cx_);
+        }
     }
     if (init.wheel) putNumber("deltaY", init.deltaY);
     if (init.keyboard) {
@@ -384,8 +398,12 @@ void PageScript::setReadyState(const char* state) {
     if (!ok()) return;
     JSAutoRealm realm(cx_, global_);
     JS::RootedObject table(cx_, hostTable_);
-    JS::RootedValue v(cx_, JS::StringValue(JS_NewStringCopyZ(cx_, state)));
-    if (!JS_SetProperty(cx_, table, "readyState", v)) JS_ClearPendingException(cx_);
+    JSString* text = JS_NewStringCopyZ(cx_, state);
+    JS::RootedValue v(cx_);
+    if (text != nullptr) v.setString(text);
+    if (text == nullptr || !JS_SetProperty(cx_, table, "readyState", v)) {
+        JS_ClearPendingException(cx_);
+    }
 }
 
 void PageScript::collect() {

@@ -77,7 +77,8 @@ struct NativeBinding {
 
 class ScriptHost {
   public:
-    // How long one call into script may run before it is stopped; the page gets an error.
+    // How much processor time one call into script may use before it is stopped; the page gets
+    // an error. Time in the embedder's bound functions does not count.
     static constexpr int kRunLimitMs = 2000;
 
     virtual ~ScriptHost() = default;

@@ -3,6 +3,8 @@
 #include <js/Initialization.h>
 #include <js/Stack.h>
 #include <jsfriendapi.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +21,8 @@ namespace {
 
 // The engine's own heap limit for all pages of a thread together.
 constexpr uint32_t kHeapLimit = 256u * 1024u * 1024u;
+// However busy the machine, a call is stopped once this many times its limit has passed.
+constexpr int64_t kWallFactor = 5;
 // How deep native recursion may go before script gets a "too much recursion" error.
 constexpr size_t kStackQuota = 1024 * 1024;
 
@@ -76,6 +80,7 @@ bool ScriptRuntime::start() {
         return false;
     }
     ++g_contexts;
+    if (pthread_getcpuclockid(pthread_self(), &scriptClock_) != 0) scriptClock_ = CLOCK_MONOTONIC;
     JS_SetContextPrivate(cx_, this);
     watchdog_ = std::thread([this] { watch(); });
     return true;
@@ -108,35 +113,44 @@ void ScriptRuntime::removePage(PageScript* page) {
     }
 }
 
+int64_t ScriptRuntime::scriptCpuMs() const {
+    timespec ts{};
+    if (clock_gettime(scriptClock_, &ts) != 0) return SteadyMs();
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void ScriptRuntime::arm(int64_t budgetMs, int64_t wallMs) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        armed_ = true;
+        startCpuMs_ = scriptCpuMs();
+        budgetMs_ = std::max<int64_t>(budgetMs, 0);
+        wallDeadlineMs_ = SteadyMs() + std::max<int64_t>(wallMs, 0);
+    }
+    wake_.notify_all();
+}
+
 ScriptRuntime::Paused ScriptRuntime::pauseLimit() {
-    Paused paused{depth_, 0};
+    Paused paused{depth_, 0, 0};
     depth_ = 0;
     std::lock_guard<std::mutex> hold(lock_);
-    paused.remainingMs = armed_ ? deadlineMs_ - SteadyMs() : 0;
+    if (armed_) {
+        paused.remainingMs = budgetMs_ - (scriptCpuMs() - startCpuMs_);
+        paused.remainingWallMs = wallDeadlineMs_ - SteadyMs();
+    }
     armed_ = false;
     return paused;
 }
 
 void ScriptRuntime::resumeLimit(const Paused& paused) {
     depth_ = paused.depth;
-    if (depth_ == 0) return;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        armed_ = true;
-        deadlineMs_ = SteadyMs() + std::max<int64_t>(paused.remainingMs, 0);
-    }
-    wake_.notify_all();
+    if (depth_ > 0) arm(paused.remainingMs, paused.remainingWallMs);
 }
 
 void ScriptRuntime::enterCall(int limitMs) {
     if (depth_++ > 0) return;
     expired_ = false;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        armed_ = true;
-        deadlineMs_ = SteadyMs() + limitMs;
-    }
-    wake_.notify_all();
+    arm(limitMs, static_cast<int64_t>(limitMs) * kWallFactor);
 }
 
 void ScriptRuntime::leaveCall() {
@@ -152,13 +166,15 @@ void ScriptRuntime::watch() {
             wake_.wait(hold);
             continue;
         }
-        int64_t deadline = deadlineMs_;
-        int64_t now = SteadyMs();
-        if (now < deadline) {
-            wake_.wait_for(hold, std::chrono::milliseconds(deadline - now));
+        // The script's thread can use no more processor time than has passed, so waiting for
+        // what is left of the budget never oversleeps it.
+        int64_t left =
+            std::min(budgetMs_ - (scriptCpuMs() - startCpuMs_), wallDeadlineMs_ - SteadyMs());
+        if (left > 0) {
+            wake_.wait_for(hold, std::chrono::milliseconds(left));
             continue;
         }
-        // The same call is still running past its deadline: stop it, once.
+        // The same call has used up its budget: stop it, once.
         armed_ = false;
         expired_ = true;
         JS_RequestInterruptCallback(cx_);

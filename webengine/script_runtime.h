@@ -1,10 +1,13 @@
 // The script engine of the calling thread: one context, made on first use and kept until the
 // thread ends, shared by the pages shown on that thread (each page has its own global). It also
-// keeps the time limit: a watchdog thread interrupts an outermost call into script that runs
-// longer than the limit, and the call then ends with no way for the page to catch it.
+// keeps the time limit: a watchdog thread interrupts an outermost call into script that has used
+// more processor time than the limit (so a busy machine does not cut short a script that would
+// finish), or that is still running when five times the limit has passed, and the call then ends
+// with no way for the page to catch it.
 #pragma once
 
 #include <jsapi.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +42,7 @@ class ScriptRuntime {
     struct Paused {
         int depth;
         int64_t remainingMs;
+        int64_t remainingWallMs;
     };
     Paused pauseLimit();
     void resumeLimit(const Paused& paused);
@@ -54,6 +58,9 @@ class ScriptRuntime {
     ScriptRuntime() = default;
     bool start();
     void watch();
+    void arm(int64_t budgetMs, int64_t wallMs);
+    // Processor time used by the script's thread so far.
+    int64_t scriptCpuMs() const;
     static bool OnInterrupt(JSContext* cx);
 
     JSContext* cx_ = nullptr;
@@ -65,7 +72,10 @@ class ScriptRuntime {
     std::condition_variable wake_;
     bool armed_ = false;
     bool quit_ = false;
-    int64_t deadlineMs_ = 0;
+    clockid_t scriptClock_ = CLOCK_MONOTONIC;
+    int64_t startCpuMs_ = 0;
+    int64_t budgetMs_ = 0;
+    int64_t wallDeadlineMs_ = 0;
     std::thread watchdog_;
 };
 

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/kernel/file_rewrite.h"
+#include "platform/kernel/private_files.h"
 #include "webengine/engine_log.h"
 
 namespace webengine {
@@ -33,17 +34,6 @@ std::string ExecutableName() {
     if (n <= 0) return {};
     std::string full(path, static_cast<size_t>(n));
     return full.substr(full.rfind('/') + 1);
-}
-
-// Makes each missing folder of an absolute path, private to the user.
-bool MakeFolders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Reads a decimal length up to the separator; false when malformed or too big.
@@ -161,8 +151,16 @@ std::string ScriptStorage::serialise() const {
 
 void ScriptStorage::load() {
     if (file_.empty()) return;
-    int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
+    // Only from a folder no other user can write: the tool may run as root in a user's home.
+    if (ResolvePrivateFolder(file_.substr(0, file_.rfind('/'))).empty()) return;
+    int fd = OpenRegularFile(file_, O_RDONLY);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            EngineLog("cannot read the page's stored data " + file_);
+            damaged_ = true;
+        }
+        return;
+    }
     UniqueFd owned(fd);
     struct stat st {};
     std::string text;
@@ -196,7 +194,7 @@ void ScriptStorage::load() {
 void ScriptStorage::save() {
     if (!dirty_ || file_.empty()) return;
     std::string folder = file_.substr(0, file_.rfind('/'));
-    if (!MakeFolders(folder)) {
+    if (MakePrivateFolder(folder).empty()) {
         EngineLog("cannot make the folder " + folder + " for the page's stored data");
         return;
     }
@@ -209,7 +207,7 @@ void ScriptStorage::save() {
         }
         damaged_ = false;
     }
-    int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = OpenRegularFile(file_, O_RDONLY);
     UniqueFd original(fd);
     if (ReplaceFileContent(file_, fd, serialise()) != ReplaceOutcome::kReplaced) {
         EngineLog("cannot save the page's stored data to " + file_ + ": " + std::strerror(errno));

@@ -114,7 +114,7 @@ TEST_F(ScriptEngineTest, ARunawayScriptIsStoppedAndThePageGoesOn) {
     EXPECT_EQ(Eval(L"SlowNative(); 'went on'"), L"went on")
         << "time spent in the embedder's function does not count against the limit";
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("longer than 2 s"), std::string::npos) << err;
+    EXPECT_NE(err.find("time limit of 2 s"), std::string::npos) << err;
 }
 
 TEST(ScriptEngineThreads, AViewOutlivingItsThreadLetsGoOfTheEngine) {
