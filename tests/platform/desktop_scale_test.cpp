@@ -50,7 +50,8 @@ TEST(DesktopScaleTest, XftDpiThenGdkScaleThenThePhysicalSize) {
 }
 
 TEST(DesktopScaleTest, WindowsAndMetricsFollowTheScaleOfTheScreen) {
-    display::Backend* doubled = display::CreateHeadless(1920, 1080, 2.0);
+    // Kept for the life of the process, as installed backends are.
+    static display::Backend* doubled = display::CreateHeadless(1920, 1080, 2.0);
     display::Install(doubled);
     msgrec::RegisterClass(L"IEFixScaleWnd");
     HWND h = CreateWindowExW(0, L"IEFixScaleWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
