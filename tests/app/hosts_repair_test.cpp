@@ -16,6 +16,7 @@
 #include "app/hosts_fixer.h"
 #include "support/mount_namespace.h"
 #include "support/temp_dir.h"
+#include "sys/state_folder.h"
 
 namespace {
 
@@ -182,17 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       return BindMount(hosts, hosts, true);
                                   },
                                   RepairFailure::kReadOnly},
-                      FailureCase{"FolderTakesNoNewFile",
-                                  [](const TempDir& dir, const std::string& hosts) {
-                                      TempDir::Write(hosts, "a\n");
-                                      // The file itself stays writable, as a container's mounted
-                                      // hosts file.
-                                      return BindMount(dir.path(), dir.path(), true) &&
-                                             BindMount(hosts, hosts, false) &&
-                                             mount(nullptr, hosts.c_str(), nullptr,
-                                                   MS_REMOUNT | MS_BIND, nullptr) == 0;
-                                  },
-                                  RepairFailure::kNoBackup},
                       FailureCase{"DiskFull",
                                   [](const TempDir& dir, const std::string& hosts) {
                                       // Room for the file and little more: its backup does not fit.
@@ -209,6 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   RepairFailure::kNoRights}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A container's hosts file: mounted on its name in a folder that takes no new file. The backup
+// goes to the tool's own state folder, and undo still finds it there.
+TEST(HostsRepairTest, AFolderThatTakesNoNewFileKeepsTheBackupInTheStateFolder) {
+    TempDir dir;
+    const std::string hosts = dir.File("hosts");
+    int status = RunInMountNamespace([&] {
+        TempDir::Write(hosts, "a\n");
+        if (!BindMount(dir.path(), dir.path(), true) || !BindMount(hosts, hosts, false) ||
+            mount(nullptr, hosts.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0) {
+            return 200;
+        }
+        HostsRepair repair;
+        int result = 0;
+        std::vector<std::string> backups;
+        if (repair.Repair(hosts) != RepairFailure::kNone) {
+            result = 1;
+        } else {
+            backups = ListBackups(hosts);
+            if (backups.size() != 1 || backups[0].rfind(ToolStateFolder(), 0) != 0)
+                result = 2;
+            else if (repair.Undo() != RepairFailure::kNone || TempDir::Read(hosts) != "a\n")
+                result = 3;
+        }
+        for (const std::string& backup : ListBackups(hosts)) unlink(backup.c_str());
+        return result;
+    });
+    if (status == kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_NE(status, 200) << "setup failed";
+    EXPECT_EQ(status, 0) << "1: the repair failed; 2: no backup in the state folder; 3: no undo";
+}
 
 TEST(HostsRepairTest, LacksRightsOnlyWithoutTheRightToWrite) {
     TempDir dir;
