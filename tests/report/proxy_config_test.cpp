@@ -110,7 +110,8 @@ TEST(BrowserProxyConfig, ComesFromTheDesktopOrElseTheEnvironment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProxyEnvironment env;
-        if (!c.desktop.empty()) env.SetDesktop(c.desktop);
+        if (!c.desktop.empty() && !env.SetDesktop(c.desktop))
+            GTEST_SKIP() << kDesktopSettingsNeedRoot;
         for (const auto& [name, value] : c.vars) env.Set(name, value);
         ConfigTexts got = Read();
         EXPECT_EQ(got.autoDetect, c.expected.autoDetect);
@@ -122,8 +123,8 @@ TEST(BrowserProxyConfig, ComesFromTheDesktopOrElseTheEnvironment) {
 
 TEST(BrowserProxyConfig, WithoutGsettingsTheEnvironmentServes) {
     ProxyEnvironment env;
-    env.SetDesktop(kManualDesktop);
-    env.HidePrograms();
+    if (!env.SetDesktop(kManualDesktop)) GTEST_SKIP() << kDesktopSettingsNeedRoot;
+    env.HideSettingsReader();
     env.Set("http_proxy", "p.example:1");
     ConfigTexts got = Read();
     EXPECT_EQ(got.proxy, L"http=p.example:1");

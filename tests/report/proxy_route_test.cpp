@@ -74,6 +74,7 @@ class ProxyRouteTest : public ::testing::Test {
 };
 
 TEST_F(ProxyRouteTest, RequestsGoWhereTheConfigurationSendsThem) {
+    if (!ProxyEnvironment::CanSetDesktop()) GTEST_SKIP() << kDesktopSettingsNeedRoot;
     const std::string viaHttp = TinyProxy::kOutgoingAddress;
     const std::string viaSocks = MicroSocks::kOutgoingAddress;
     const struct Case {
@@ -138,6 +139,7 @@ TEST_F(ProxyRouteTest, AProxyThatIsDownFailsThePost) {
 
 // The proxy of the previous request stays when the next discovery finds no list.
 TEST_F(ProxyRouteTest, ADirectOrFailingScriptKeepsThePreviousProxy) {
+    if (!ProxyEnvironment::CanSetDesktop()) GTEST_SKIP() << kDesktopSettingsNeedRoot;
     HttpClient& client = FreshClient();
     env.Set("http_proxy", tinyproxy.address());
     EXPECT_EQ(Route(client), TinyProxy::kOutgoingAddress);

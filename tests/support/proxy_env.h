@@ -1,7 +1,8 @@
 // Puts the proxy configuration that the code under test reads into the test's hands: the proxy
 // variables (cleared, then set as the test asks) and the desktop settings (a private,
-// file-backed GSettings store, empty until the test writes it). Everything is restored at the
-// end. Not for use while other threads read the environment.
+// file-backed GSettings store read by a stand-in for the system's gsettings, none until the test
+// writes it). Everything is restored at the end. Make it before the test starts threads, and do
+// not use it while other threads read the environment.
 #pragma once
 
 #include <map>
@@ -9,6 +10,10 @@
 #include <string>
 
 #include "support/temp_dir.h"
+
+// Why a test of the desktop settings is skipped where SetDesktop cannot work.
+constexpr char kDesktopSettingsNeedRoot[] =
+    "the desktop settings are read as another user, in a private mount namespace: needs root";
 
 class ProxyEnvironment {
   public:
@@ -19,10 +24,14 @@ class ProxyEnvironment {
 
     void Set(const std::string& name, const std::string& value);
     // The desktop settings as GSettings' key file holds them, for example
-    // "[system/proxy]\nmode='manual'\n[system/proxy/http]\nhost='h'\nport=3128\n".
-    void SetDesktop(const std::string& keyfile);
-    // Hides every program (gsettings among them) from PATH lookups.
-    void HidePrograms();
+    // "[system/proxy]\nmode='manual'\n[system/proxy/http]\nhost='h'\nport=3128\n", read as
+    // the desktop user "nobody". False where the stand-in cannot be had (it needs root for a
+    // private mount namespace): the test cannot run here.
+    bool SetDesktop(const std::string& keyfile);
+    // Whether SetDesktop can work in this process.
+    static bool CanSetDesktop();
+    // As if the system had no gsettings.
+    void HideSettingsReader();
 
   private:
     TempDir dir_;
