@@ -12,11 +12,13 @@
 
 namespace {
 
-const char* const kVariables[] = {
-    "http_proxy",      "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-    "ALL_PROXY",       "no_proxy",   "NO_PROXY",    "PATH",        "GSETTINGS_BACKEND",
-    "XDG_CONFIG_HOME", "PKEXEC_UID", "SUDO_UID",
+// Cleared for the test, and restored after it.
+const char* const kProxyVariables[] = {
+    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",       "all_proxy",
+    "ALL_PROXY",  "no_proxy",   "NO_PROXY",    "GSETTINGS_BACKEND", "XDG_CONFIG_HOME",
 };
+// Kept as the test set them (SetDesktop names the desktop user), and restored after it.
+const char* const kKeptVariables[] = {"PATH", "PKEXEC_UID", "SUDO_UID"};
 
 constexpr char kSystemSettingsReader[] = "/usr/bin/gsettings";
 constexpr char kDesktopUser[] = "65534";
@@ -69,10 +71,14 @@ class SettingsReaderStandIn {
 }  // namespace
 
 ProxyEnvironment::ProxyEnvironment() {
-    for (const char* name : kVariables) {
+    for (const char* name : kKeptVariables) {
         const char* value = std::getenv(name);
         saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-        if (std::string(name) != "PATH") unsetenv(name);
+    }
+    for (const char* name : kProxyVariables) {
+        const char* value = std::getenv(name);
+        saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        unsetenv(name);
     }
     chmod(dir_.path().c_str(), 0755);  // the desktop user reads the key file
     // Made now, before the test starts threads of its own.
