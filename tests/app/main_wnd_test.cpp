@@ -234,7 +234,7 @@ void RunRepairThenUndo() {
             ToolSession session;
             StandInHostWindow host;
             auto undone = [] {
-                if (!ToolSession::Finished() || TempDir::Read(IEFIX_HOSTS_FILE) != kHostsBefore)
+                if (!ToolSession::UndoneShown() || TempDir::Read(IEFIX_HOSTS_FILE) != kHostsBefore)
                     return false;
                 ToolSession::Screenshot("tool-undone");
                 return true;

@@ -158,6 +158,16 @@ class ToolSession {
         return Pixel(480, kBarY) == kPageGreen &&
                (button == kPageGreen || button == kPageGreenFocused);
     }
+    // Finished, with no undo offered any more: the state after an undo.
+    static bool UndoneShown() {
+        if (!Finished()) return false;
+        display::Capture shot;
+        if (!display::CaptureWindow(g_hMainWnd, &shot, true)) return false;
+        for (int x = kUndoLink.x - 25; x <= kUndoLink.x + 25; ++x) {
+            if (shot.ColorAt(x, kUndoLink.y) != RGB(255, 255, 255)) return false;
+        }
+        return true;
+    }
     // The page's failed state: the badge's ring in its own colour.
     static bool FailedShown() { return Pixel(70, 134) == kPageFailedRing; }
     // Writes the main window to $IEFIX_CAPTURE_DIR/<name>.png when that is set.
