@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,53 +125,13 @@ class ToolLogServer {
     std::vector<ReceivedForm> forms_;
 };
 
-// A listener that accepts connections and hangs up at once, counting them: a server that is
-// there but never answers.
-class HangUpServer {
-  public:
-    HangUpServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-        listen(fd_, 16);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd waiting{fd_, POLLIN, 0};
-                if (poll(&waiting, 1, 20) <= 0) continue;
-                int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
-                ++connections_;
-                close(client);
-            }
-        });
-    }
-    ~HangUpServer() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::wstring BaseUrl() const { return L"http://127.0.0.1:" + std::to_wstring(port_); }
-    int connections() const { return connections_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-};
-
-// A tool-log server that takes every connection and never answers or reads a byte: a captive
-// portal, a hung proxy, a firewall that accepts. The connections stay open until it goes.
-class SilentServer {
+// A loopback listener whose connections are handed, as they come, to `accepted`, which owns
+// them from then on.
+class LoopbackListener {
   public:
     // port 0: any free loopback port. A fixed port that cannot be had leaves port() at -1.
-    explicit SilentServer(int port = 0) {
+    LoopbackListener(int port, std::function<void(int client)> accepted)
+        : accepted_(std::move(accepted)) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int reuse = 1;
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
@@ -189,35 +151,70 @@ class SilentServer {
                 pollfd waiting{fd_, POLLIN, 0};
                 if (poll(&waiting, 1, 20) <= 0) continue;
                 int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
-                std::lock_guard<std::mutex> lock(lock_);
-                clients_.push_back(client);
+                if (client >= 0) accepted_(client);
             }
         });
     }
-    ~SilentServer() {
+    ~LoopbackListener() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        for (int client : clients_) close(client);
         close(fd_);
     }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     int port() const { return port_; }
     std::wstring BaseUrl() const { return L"http://127.0.0.1:" + std::to_wstring(port_); }
+
+  private:
+    std::function<void(int)> accepted_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+// A listener that accepts connections and hangs up at once, counting them: a server that is
+// there but never answers.
+class HangUpServer {
+  public:
+    std::wstring BaseUrl() const { return listener_.BaseUrl(); }
+    int connections() const { return connections_; }
+
+  private:
+    std::atomic<int> connections_{0};
+    LoopbackListener listener_{0, [this](int client) {
+                                   ++connections_;
+                                   close(client);
+                               }};
+};
+
+// A tool-log server that takes every connection and never answers or reads a byte: a captive
+// portal, a hung proxy, a firewall that accepts. The connections stay open until it goes.
+class SilentServer {
+  public:
+    // port 0: any free loopback port. A fixed port that cannot be had leaves port() at -1.
+    explicit SilentServer(int port = 0)
+        : listener_(std::in_place, port, [this](int client) {
+              std::lock_guard<std::mutex> lock(lock_);
+              clients_.push_back(client);
+          }) {}
+    ~SilentServer() {
+        listener_.reset();
+        for (int client : clients_) close(client);
+    }
+
+    int port() const { return listener_->port(); }
+    std::wstring BaseUrl() const { return listener_->BaseUrl(); }
     size_t connections() const {
         std::lock_guard<std::mutex> lock(lock_);
         return clients_.size();
     }
 
   private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
     std::vector<int> clients_;
+    std::optional<LoopbackListener> listener_;
 };
 
 // A loopback port where nothing listens. The socket stays bound (never listening) for the life of
