@@ -34,7 +34,9 @@ TEST(Clipboard, TextGoesInAndComesBackOut) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
     HGLOBAL memory = WideMemory(L"copied 中文");
     EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, memory), memory);
-    EXPECT_EQ(SetClipboardData(1, WideMemory(L"x")), nullptr) << "only wide text";
+    HGLOBAL narrow = WideMemory(L"x");
+    EXPECT_EQ(SetClipboardData(1, narrow), nullptr) << "only wide text";
+    GlobalFree(narrow);  // not taken, still the caller's
     EXPECT_TRUE(CloseClipboard());
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
     EXPECT_EQ(Read(), L"copied 中文");
