@@ -268,9 +268,13 @@ TEXTMETRICW MetricsOf(const Font& font) {
 
 #if defined(IEFIX_FONT_ASAN)
 // pango keeps fontconfig patterns in per-thread font maps that are never torn down; the leak
-// checker would report them at exit in every program that draws text. They are not ours.
+// checker would report them at exit in every program that draws text. The page script engine
+// keeps malloc'ed blocks referred to only from its own garbage-collected arenas, which it maps
+// itself and the leak checker does not scan: a fuzzer's check between two inputs sees them as
+// lost. Neither is ours. (One list for the whole program: the checker takes only one.)
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libmozjs-102.so\n";
 }
 #endif
 
