@@ -167,7 +167,15 @@ std::string_view UnwrapStartupCode(std::string_view stored, std::string_view ide
 std::string_view StartupCodeBesideExecutable() {
     // Kept for the life of the process: the engine reads its code from here until it shuts down.
     static const std::string* stored = new std::string(ReadStartupCache());
-    static const std::string_view code = UnwrapStartupCode(*stored, EngineBuildIdentity());
+    static const std::string_view code = [] {
+        std::string_view usable = UnwrapStartupCode(*stored, EngineBuildIdentity());
+        if (usable.empty() && !stored->empty()) {
+            EngineLog(std::string("the script engine's startup cache (") + kScriptStartupCacheName +
+                      ") is damaged or from another build of the engine; its code is compiled "
+                      "instead");
+        }
+        return usable;
+    }();
     return code;
 }
 
