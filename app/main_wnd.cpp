@@ -8,6 +8,7 @@
 #include "app/progress_record.h"
 #include "app/run_state.h"
 #include "report/tool_log_event.h"
+#include "report/tool_log_sender.h"
 #include "sys/paths_config.h"
 #include "sys/text_convert.h"
 #include "webview/web_view_ui.h"
@@ -42,9 +43,17 @@ LRESULT MainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_UNDO_REPAIR:
             OnUndoRepair();
             return 1;
+        case WM_TIMER:
+            if (wParam != kFirstFrameShownTimer) break;
+            // Timers come out of the queue only once every window has painted: the first frame
+            // is on the screen, and the reports may start their work.
+            ::KillTimer(m_hWnd, kFirstFrameShownTimer);
+            ToolLogSender::Instance().ResumeDeliveries();
+            return 0;
         default:
-            return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+            break;
     }
+    return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
 }
 
 void MainWnd::InitWindow() {
@@ -53,6 +62,7 @@ void MainWnd::InitWindow() {
     // once the page is on its way.
     LoadPage();
     ReportToolLog("0", "", "");
+    ::SetTimer(m_hWnd, kFirstFrameShownTimer, 1, nullptr);
 }
 
 void MainWnd::LoadPage() {

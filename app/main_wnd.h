@@ -15,6 +15,8 @@ constexpr const wchar_t kToolsHostClassName[] = L"ZorvikToolsMainWnd";
 constexpr UINT WM_TOOL_RESULT = WM_USER + 1013;
 // The longest the close waits for the host to take WM_TOOL_RESULT.
 constexpr UINT kToolsHostReplyMs = 3000;
+// The main window's own timer, outside the ids the paint manager gives its controls' timers.
+constexpr UINT_PTR kFirstFrameShownTimer = 0x100;
 
 class MainWnd : public WindowImplBase {
   public:

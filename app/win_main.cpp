@@ -17,6 +17,8 @@ namespace {
 
 // How long, in all, the last reports may take to reach the server once the window has gone.
 constexpr std::chrono::milliseconds kReportDrainBudget{3000};
+// The longest the reports wait for the window's first frame before they go out anyway.
+constexpr std::chrono::milliseconds kReportHoldAtStart{2000};
 
 // The headless screen is for the tool's own tests, which ask for it by name. Anywhere else it
 // would mean a window nobody can see, waiting for ever for a click.
@@ -52,6 +54,9 @@ int RunTool(HINSTANCE instance, HRESULT (*initializeOle)(LPVOID), const RepairOp
     CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + L"skin").GetData());
     if (FAILED(initializeOle(nullptr))) return 0;
     wvInit();
+    // The window draws its first frame before the reports load what sending them takes; it says
+    // when (see MainWnd::InitWindow).
+    ToolLogSender::Instance().HoldDeliveries(kReportHoldAtStart);
 
     int exitCode = 0;
     {

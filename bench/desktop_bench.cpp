@@ -27,6 +27,10 @@
 #include "e2e/tool_driver.h"
 #include "e2e/x_screen.h"
 
+// Last: Xlib's macros would clash with the names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -85,16 +89,46 @@ void KillTree(pid_t root) {
     kill(root, SIGKILL);
 }
 
-// Samples of the title band's colour on the screen: the page has been drawn when many are there.
-int TitleBandSamples(const Screenshot& shot) {
-    int found = 0;
-    for (int y = 0; y < shot.height; y += 4) {
-        for (int x = 0; x < shot.width; x += 4) {
-            if ((shot.At(x, y) & 0xFFFFFF) == tool_page::kTitleBandColour) ++found;
-        }
+// Watches the band of the screen where each program's title band appears (every window of the
+// bench is placed at (340, 200), the tool by centring itself): the page has been drawn when many
+// samples there have the band's colour. Only that band is read, and only every fourth pixel, so
+// the watching takes little from the programs it times (a whole-screen capture every few
+// milliseconds took most of a core and kept the X server busy).
+class TitleBandProbe {
+  public:
+    explicit TitleBandProbe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    ~TitleBandProbe() {
+        if (display_ != nullptr) XCloseDisplay(display_);
     }
-    return found;
-}
+    TitleBandProbe(const TitleBandProbe&) = delete;
+    TitleBandProbe& operator=(const TitleBandProbe&) = delete;
+
+    int Samples() {
+        if (display_ == nullptr) return 0;
+        const Window root = DefaultRootWindow(display_);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, root, &attributes)) return 0;
+        const int height = std::min(kBandRows, attributes.height - kBandTop);
+        if (height <= 0) return 0;
+        XImage* image =
+            XGetImage(display_, root, 0, kBandTop, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return 0;
+        int found = 0;
+        for (int y = 0; y < height; y += 4) {
+            for (int x = 0; x < attributes.width; x += 4) {
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) == tool_page::kTitleBandColour) ++found;
+            }
+        }
+        XDestroyImage(image);
+        return found;
+    }
+
+  private:
+    static constexpr int kBandTop = 150;
+    static constexpr int kBandRows = 200;
+    Display* display_;
+};
 
 struct StartResult {
     double firstFrameMs = -1;
@@ -105,7 +139,7 @@ struct StartResult {
 // for a second of idle running, and ends the program.
 StartResult MeasureStart(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env) {
-    XScreen screen(g_sandbox->display());
+    TitleBandProbe probe(g_sandbox->display());
     StartResult result;
     auto start = Clock::now();
     SpawnedProcess program(SpawnedProcess::Options{argv, env, false, false, true});
@@ -118,7 +152,7 @@ StartResult MeasureStart(const std::vector<std::string>& argv,
             nextMemorySample = Clock::now() + std::chrono::milliseconds(50);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (TitleBandSamples(screen.Capture()) > 500) {
+        if (probe.Samples() > 500) {
             result.firstFrameMs =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;

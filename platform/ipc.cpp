@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/ipc_wire.h"
+#include "platform/kernel/fnv1a.h"
 #include "platform/shell/desktop_user.h"
 #include "platform/user_internal.h"
 #include "platform/win_kernel.h"
@@ -244,8 +245,7 @@ std::string DesktopSessionName(const char* display, const char* headlessSession)
     }
     if (name.size() <= kMaxSessionBytes) return name;
     // Too long to send whole: a prefix and a hash of the rest still tell sessions apart.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    const uint64_t hash = Fnv1a64(name);
     char tail[18];
     std::snprintf(tail, sizeof(tail), "#%016llx", static_cast<unsigned long long>(hash));
     return name.substr(0, kMaxSessionBytes - 17) + tail;

@@ -32,7 +32,21 @@ void ToolLogSender::Send(ToolLogRecord record) {
     m_wake.notify_one();
 }
 
+void ToolLogSender::HoldDeliveries(std::chrono::milliseconds longest) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_heldUntil = std::chrono::steady_clock::now() + longest;
+}
+
+void ToolLogSender::ResumeDeliveries() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_heldUntil = {};
+    }
+    m_wake.notify_all();
+}
+
 size_t ToolLogSender::Drain(std::chrono::milliseconds budget) {
+    ResumeDeliveries();
     const auto deadline = std::chrono::steady_clock::now() + budget;
     std::unique_lock<std::mutex> hold(m_lock);
     m_idle.wait_until(hold, deadline, [this] { return m_queue.empty(); });
@@ -50,6 +64,12 @@ void ToolLogSender::Run() {
     for (;;) {
         m_wake.wait(hold, [this] { return m_closing || !m_queue.empty(); });
         if (m_closing) return;
+        if (std::chrono::steady_clock::now() < m_heldUntil) {
+            m_wake.wait_until(hold, m_heldUntil, [this] {
+                return m_closing || std::chrono::steady_clock::now() >= m_heldUntil;
+            });
+            continue;
+        }
         const Queued next = m_queue.front();
         hold.unlock();
         const bool delivered = m_deliver(next.record);

@@ -36,6 +36,12 @@ class ToolLogSender {
     // which is never held across a delivery or a store.
     void Send(ToolLogRecord record);
 
+    // Until ResumeDeliveries(), or until `longest` has passed, records are only queued: the first
+    // delivery loads the HTTP stack and may start the proxy-settings reader, work that the
+    // window's first frame should not have to share the machine with. Drain resumes them too.
+    void HoldDeliveries(std::chrono::milliseconds longest);
+    void ResumeDeliveries();
+
     // Gives the queue until `budget` has passed to empty. Then every record still unsent, the one
     // whose delivery is under way included, is stored on the calling thread, in order; a store
     // the sending thread has begun is finished first. Returns how many records it stored.
@@ -59,5 +65,6 @@ class ToolLogSender {
     uint64_t m_nextNumber = 0;
     bool m_storing = false;  // the sending thread is storing the front record
     bool m_closing = false;
+    std::chrono::steady_clock::time_point m_heldUntil{};  // no delivery begins before then
     std::thread m_thread;
 };

@@ -14,6 +14,7 @@
 
 #include "webengine/engine_log.h"
 #include "webengine/script_host_internal.h"
+#include "webengine/script_startup_cache.h"
 
 namespace webengine {
 
@@ -31,6 +32,7 @@ std::atomic<int> g_contexts{0};
 
 bool InitialiseOnce() {
     static const bool ready = [] {
+        RegisterEngineBuildIdentity();
         if (!JS_Init()) return false;
         std::atexit([] {
             if (g_contexts.load() == 0) JS_ShutDown();
@@ -53,7 +55,19 @@ int64_t SteadyMs() {
         .count();
 }
 
+// Sets up the engine's library code, from the cache beside the executable when there is a usable
+// one, else by compiling it.
+bool SetUpEngineLibraryCode(JSContext* cx) {
+    const std::string_view code = StartupCodeBesideExecutable();
+    return JS::InitSelfHostedCode(
+        cx, JS::SelfHostedCache(reinterpret_cast<const uint8_t*>(code.data()), code.size()));
+}
+
 }  // namespace
+
+bool ScriptRuntime::InitialiseEngine() {
+    return InitialiseOnce();
+}
 
 ScriptRuntime* ScriptRuntime::ForThisThread() {
     thread_local RuntimeHolder holder;
@@ -69,11 +83,11 @@ ScriptRuntime* ScriptRuntime::ForThisThread() {
 }
 
 bool ScriptRuntime::start() {
-    if (!InitialiseOnce()) return false;
+    if (!InitialiseEngine()) return false;
     cx_ = JS_NewContext(kHeapLimit);
     if (cx_ == nullptr) return false;
     JS_SetNativeStackQuota(cx_, kStackQuota);
-    if (!js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_) ||
+    if (!js::UseInternalJobQueues(cx_) || !SetUpEngineLibraryCode(cx_) ||
         !JS_AddInterruptCallback(cx_, &OnInterrupt)) {
         JS_DestroyContext(cx_);
         cx_ = nullptr;

@@ -24,6 +24,8 @@ class ScriptRuntime {
   public:
     // The calling thread's engine, or null when it cannot be started.
     static ScriptRuntime* ForThisThread();
+    // Initialises the engine for the whole process, once; false when it cannot start.
+    static bool InitialiseEngine();
 
     ScriptRuntime(const ScriptRuntime&) = delete;
     ScriptRuntime& operator=(const ScriptRuntime&) = delete;

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/kernel/file_rewrite.h"
+#include "platform/kernel/fnv1a.h"
 #include "platform/kernel/private_files.h"
 #include "webengine/engine_log.h"
 
@@ -68,8 +69,7 @@ std::string ToolStateFolder() {
 std::string ScriptStorage::FileFor(const std::string& pageUrl) {
     std::string folder = ToolStateFolder();
     if (folder.empty()) return {};
-    uint64_t digest = 14695981039346656037ull;  // 64-bit FNV-1a
-    for (unsigned char c : pageUrl) digest = (digest ^ c) * 1099511628211ull;
+    const uint64_t digest = Fnv1a64(pageUrl);
     char name[32];
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(digest));
     return folder + "/local-storage/" + name;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/fnv1a.h"
 #include "platform/kernel/private_files.h"
 
 namespace {
@@ -52,12 +53,6 @@ std::string OwnName(const std::string& name, const char* kind) {
     return "." + name + "." + kind;
 }
 
-uint64_t Fnv1a(const std::string& bytes) {
-    uint64_t digest = 14695981039346656037ull;
-    for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
-    return digest;
-}
-
 std::string Hex(uint64_t value) {
     char hex[17];
     std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(value));
@@ -66,7 +61,7 @@ std::string Hex(uint64_t value) {
 
 // The name of `file`'s recovery copy in a state folder: its name and a digest of its path.
 std::string StateCopyName(const std::string& file) {
-    return NameOf(file) + "-" + Hex(Fnv1a(file));
+    return NameOf(file) + "-" + Hex(Fnv1a64(file));
 }
 
 // Where a recovery copy of `file` may go, and the name it has there: beside the file under the
@@ -225,7 +220,7 @@ LockFileOutcome TakeLockFile(const std::string& folder,
                              std::string& lockFile) {
     const std::string lockFolder = RewriteLockFolder();
     if (lockFolder.empty()) return {};
-    lockFile = lockFolder + Hex(Fnv1a(folder)) + ".lock";
+    lockFile = lockFolder + Hex(Fnv1a64(folder)) + ".lock";
     for (;;) {
         UniqueFd fd(OpenRegularFile(lockFile, O_RDWR | O_CREAT, 0600));
         if (!fd) return {};
@@ -467,7 +462,7 @@ RestoreOutcome RestoreInterruptedRewrite(const std::string& file, const std::str
         std::string content =
             sumEnd == std::string::npos ? std::string() : saved.substr(sumEnd + 1);
         if (sumEnd == std::string::npos ||
-            saved.compare(pathEnd + 1, sumEnd - pathEnd - 1, Hex(Fnv1a(content))) != 0) {
+            saved.compare(pathEnd + 1, sumEnd - pathEnd - 1, Hex(Fnv1a64(content))) != 0) {
             // Ours, for this file, but damaged: it can never be put back, and would stand in
             // the way of the next copy.
             unlink(copyPath.c_str());
@@ -495,7 +490,7 @@ std::string RecoveryCopyPath(const std::string& file, const std::string& stateFo
 std::string RecoveryCopyBytes(const std::string& file, const std::string& original) {
     std::string bytes = file;
     bytes += '\0';
-    bytes += Hex(Fnv1a(original));
+    bytes += Hex(Fnv1a64(original));
     bytes += '\0';
     bytes += original;
     return bytes;

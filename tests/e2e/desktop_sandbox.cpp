@@ -175,6 +175,11 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) : options_(options
             if (!error)
                 fs::copy(build / folder, toolFolder_ + folder, fs::copy_options::recursive, error);
         }
+        // The script engine's startup cache, where the build made one.
+        if (!error && fs::exists(build / "script_engine.cache")) {
+            fs::copy_file(build / "script_engine.cache", toolFolder_ + "script_engine.cache",
+                          error);
+        }
     }
     if (error) {
         problem_ = "cannot copy the tool: " + error.message();

@@ -28,7 +28,7 @@ if [ "${1:-}" = --inside ]; then
   dpkg -i "$deb" >"$scratch/dpkg-install.log" 2>&1 || { cat "$scratch/dpkg-install.log"; fail "dpkg -i"; }
 
   lib=/usr/lib/iehomefix
-  for f in "$lib/IEHomeFix" "$lib/skin/main_wnd.xml" "$lib/tpl/index.html" \
+  for f in "$lib/IEHomeFix" "$lib/skin/main_wnd.xml" "$lib/tpl/index.html" "$lib/script_engine.cache" \
            /usr/share/applications/iehomefix.desktop \
            /usr/share/icons/hicolor/scalable/apps/iehomefix.svg \
            /usr/share/polkit-1/actions/example.zorvik.iehomefix.policy \

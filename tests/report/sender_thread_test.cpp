@@ -138,3 +138,50 @@ TEST(ToolLogSender, TheDrainLetsAStoreUnderWayFinishBeforeStoringTheRest) {
 }
 
 }  // namespace
+
+// The reports of the start wait for the window's first frame: nothing goes out while they are
+// held, everything goes out in order once they are resumed, once the hold's bound has passed, or
+// once the drain at exit begins.
+TEST(ToolLogSender, HeldReportsWaitForTheResumeTheBoundOrTheDrain) {
+    auto triedNow = [](Outcomes& outcomes) {
+        std::lock_guard<std::mutex> hold(outcomes.lock);
+        return outcomes.tried;
+    };
+    auto waitForTried = [&](Outcomes& outcomes, size_t count) {
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (triedNow(outcomes).size() < count && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return triedNow(outcomes);
+    };
+    const std::vector<std::string> all{"0", "2", "6", "5"};
+    {
+        Outcomes outcomes;
+        ToolLogSender sender(outcomes.Deliver(), outcomes.Store());
+        sender.HoldDeliveries(60s);
+        for (const std::string& state : all) sender.Send(Event(state));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(triedNow(outcomes).empty()) << "a held report went out";
+        sender.ResumeDeliveries();
+        EXPECT_EQ(waitForTried(outcomes, all.size()), all) << "resumed";
+    }
+    {
+        Outcomes outcomes;
+        ToolLogSender sender(outcomes.Deliver(), outcomes.Store());
+        const auto held = std::chrono::steady_clock::now();
+        sender.HoldDeliveries(300ms);
+        for (const std::string& state : all) sender.Send(Event(state));
+        EXPECT_EQ(waitForTried(outcomes, all.size()), all) << "never resumed";
+        EXPECT_GE(std::chrono::steady_clock::now() - held, 300ms);
+    }
+    {
+        Outcomes outcomes;
+        outcomes.refused = {"6"};
+        ToolLogSender sender(outcomes.Deliver(), outcomes.Store());
+        sender.HoldDeliveries(60s);
+        for (const std::string& state : all) sender.Send(Event(state));
+        EXPECT_EQ(sender.Drain(60s), 0u);
+        EXPECT_EQ(triedNow(outcomes), all) << "drained while held";
+        EXPECT_EQ(outcomes.stored, std::vector<std::string>{"6"});
+    }
+}
