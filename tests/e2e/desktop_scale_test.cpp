@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -197,6 +198,10 @@ TEST_F(ScaledDesktop, TheWindowGrowsWithTheScaleLooksTheSameOnlySharperAndAnswer
             EXPECT_LT(MeanDifference(reduced, plainPage), 12) << "the same page, only larger";
             const double sharp = EdgeWidth(intro);
             const double blurred = EdgeWidth(Enlarged(plainText, scale));
+            std::printf(
+                "%d dpi: text edges %.2f px (1x: %.2f, 1x enlarged: %.2f), %.1f mean "
+                "difference from the 1x page\n",
+                dpi, sharp, EdgeWidth(plainText), blurred, MeanDifference(reduced, plainPage));
             EXPECT_GT(sharp, 0);
             EXPECT_LT(sharp, blurred * 0.8) << "text drawn for the device, not enlarged";
             EXPECT_LT(sharp, EdgeWidth(plainText) * 1.5) << "edges as narrow as at 1x";
