@@ -226,4 +226,43 @@ TEST_F(ScaledDesktop, TheWindowGrowsWithTheScaleLooksTheSameOnlySharperAndAnswer
     }
 }
 
+TEST_F(ScaledDesktop, AChangeOfScaleWhileTheToolRunsRedrawsItAtTheNewOne) {
+    SandboxOptions options;
+    options.screenWidth = 2560;
+    options.screenHeight = 1600;
+    EnterSandbox(options);
+    if (!Ready()) return;
+    ASSERT_TRUE(SetDesktopDpi(96));
+    StartDriver();
+    if (!Ready()) return;
+    const ScreenRect before = driver_->Place();
+    ASSERT_EQ(before.width, tool_page::kWidth);
+    const Picture plainText = Cut(
+        driver_->screen().Capture(),
+        {before.x + kIntroText.x, before.y + kIntroText.y, kIntroText.width, kIntroText.height});
+
+    // The desktop's settings turn to 2x: the window grows from its corner and the page is drawn
+    // for the new scale, as it is when the tool starts at 2x.
+    ASSERT_TRUE(SetDesktopDpi(192));
+    ScreenRect after = driver_->Place();
+    for (int i = 0; i < 100 && after.width != 2 * tool_page::kWidth; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = driver_->Place();
+    }
+    EXPECT_EQ(after.width, 2 * tool_page::kWidth);
+    EXPECT_EQ(after.height, 2 * tool_page::kHeight);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    ASSERT_TRUE(WaitForPixel(tool_page::kTitleBand, 2.0, tool_page::kTitleBandColour));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ScreenRect text = Scaled(kIntroText, 2.0);
+    const Picture intro = Cut(driver_->screen().Capture(),
+                              {after.x + text.x, after.y + text.y, text.width, text.height});
+    EXPECT_LT(EdgeWidth(intro), EdgeWidth(Enlarged(plainText, 2.0)) * 0.8);
+
+    // The close button answers where the page now shows it.
+    ClickAt(tool_page::kCloseButton, 2.0);
+    EXPECT_EQ(driver_->WaitForExit(), 0);
+}
+
 }  // namespace
