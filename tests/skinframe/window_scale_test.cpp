@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/display/backend.h"
+#include "platform/display/capture.h"
 #include "window_skin_fixture.h"
 
 namespace {
@@ -23,7 +25,16 @@ constexpr const wchar_t* kLayout =
     L"<HorizontalLayout inset=\"4,4,4,4\" childpadding=\"2\">"
     L"<Button name=\"first\" width=\"50\" padding=\"1,2,0,0\" />"
     L"<Button name=\"second\" width=\"30\" />"
+    L"<Control name=\"picture\" width=\"20\" bkcolor=\"#FFFFFFFF\""
+    L" bkimage=\"file='../builder/swatch.png' dest='2,2,6,6'\" />"
     L"</HorizontalLayout></Window>";
+
+// An 8x8 picture: its left half #2080E0, its right half magenta.
+bool Near(COLORREF seen, COLORREF wanted) {
+    return std::abs(GetRValue(seen) - GetRValue(wanted)) <= 24 &&
+           std::abs(GetGValue(seen) - GetGValue(wanted)) <= 24 &&
+           std::abs(GetBValue(seen) - GetBValue(wanted)) <= 24;
+}
 
 std::string Show(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
@@ -90,6 +101,17 @@ TEST_F(WindowScaleTest, SizesOfTheSkinAreDevicePixelsTimesTheScale) {
         EXPECT_EQ(::SendMessageW(hwnd, WM_NCHITTEST, 0,
                                  MAKELPARAM(rc.left + pm.ScaleValue(4) - 1, rc.top + c.caption)),
                   HTLEFT);
+
+        // An image's place in the control is skin pixels too, and the image fills it.
+        Pump();
+        ::UpdateWindow(hwnd);
+        display::Capture cap;
+        ASSERT_TRUE(display::CaptureWindow(hwnd, &cap, true));
+        const RECT picture = wnd.Find(L"picture")->GetPos();
+        const int row = picture.top + pm.ScaleValue(4);
+        EXPECT_TRUE(Near(cap.ColorAt(picture.left + pm.ScaleValue(3), row), RGB(0x20, 0x80, 0xE0)));
+        EXPECT_TRUE(Near(cap.ColorAt(picture.left + pm.ScaleValue(5), row), RGB(255, 0, 255)));
+        EXPECT_EQ(cap.ColorAt(picture.left + pm.ScaleValue(6) + 1, row), RGB(255, 255, 255));
 
         // Text: the same 14-pixel font, made for the device's pixels.
         const int fontHeight = pm.GetDefaultFontInfo()->tm.tmHeight;
