@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/display/backend.h"
 #include "platform/display/capture.h"
@@ -41,16 +41,21 @@ std::string Show(const RECT& r) {
            "," + std::to_string(r.bottom);
 }
 
-// Where a test installs a screen of another scale, the plain one comes back afterwards; the
-// backends live as long as the process, as installed backends do.
+// Where a test installs a screen of another scale, the screen the tests run on comes back
+// afterwards. Installed screens live as long as the process, held where the leak checker sees
+// them.
 class WindowScaleTest : public ::testing::Test {
   protected:
+    void SetUp() override { FirstScreen(); }
     void TearDown() override {
         Pump();
         while (wndtest::TakeQuit() != -1) {
         }
-        static display::Backend* plain = display::CreateHeadless();
-        display::Install(plain);
+        display::Install(FirstScreen());
+    }
+    static display::Backend* FirstScreen() {
+        static display::Backend* const first = &display::Current();
+        return first;
     }
     wndtest::WindowFixtureFolder folder_;
 };
@@ -72,11 +77,12 @@ TEST_F(WindowScaleTest, SizesOfTheSkinAreDevicePixelsTimesTheScale) {
         {2.25, 216, "0,0,450,225", "11,14,124,216", "129,9,197,216", 360, 54},
     };
     int plainFontHeight = 0;
-    for (const Case& c : cases) {
+    static display::Backend* screens[std::size(cases)] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "scale " << c.scale);
-        static std::vector<display::Backend*> screens;
-        screens.push_back(display::CreateHeadless(1920, 1080, c.scale));
-        display::Install(screens.back());
+        if (screens[i] == nullptr) screens[i] = display::CreateHeadless(1920, 1080, c.scale);
+        display::Install(screens[i]);
 
         SkinWnd wnd(kLayout);
         HWND hwnd = CreateLikeStartUp(wnd);

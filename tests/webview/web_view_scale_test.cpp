@@ -1,6 +1,8 @@
 // The web view in a window of a scaled desktop: the page keeps its CSS size and is drawn with
 // the skin's scale, input reaches it in CSS pixels, and a change of scale while the window is
 // open redraws it at the new one.
+#include <iterator>
+
 #include "platform/display/backend.h"
 #include "support/input_inject.h"
 #include "web_view_fixture.h"
@@ -14,10 +16,20 @@ constexpr COLORREF kPage = RGB(255, 0, 255);
 
 class WebViewScaleTest : public WebViewWindowTest {
   protected:
+    // Where a test installs a screen of another scale, the screen the tests run on comes back
+    // afterwards. Installed screens live as long as the process, held where the leak checker
+    // sees them.
+    void SetUp() override {
+        FirstScreen();
+        WebViewWindowTest::SetUp();
+    }
     void TearDown() override {
         WebViewWindowTest::TearDown();
-        static display::Backend* plain = display::CreateHeadless();
-        display::Install(plain);
+        display::Install(FirstScreen());
+    }
+    static display::Backend* FirstScreen() {
+        static display::Backend* const first = &display::Current();
+        return first;
     }
 
     std::wstring Eval(LPCWSTR script) { return web->RunJS(script).GetData(); }
@@ -50,11 +62,13 @@ class WebViewScaleTest : public WebViewWindowTest {
 };
 
 TEST_F(WebViewScaleTest, OnAScaledDesktopThePageIsDrawnLargerAndClickedInCssPixels) {
-    for (const double scale : {1.5, 2.0}) {
+    const double scales[] = {1.5, 2.0};
+    static display::Backend* screens[std::size(scales)] = {};
+    for (size_t i = 0; i < std::size(scales); ++i) {
+        const double scale = scales[i];
         SCOPED_TRACE(testing::Message() << "scale " << scale);
-        static std::vector<display::Backend*> screens;
-        screens.push_back(display::CreateHeadless(1920, 1080, scale));
-        display::Install(screens.back());
+        if (screens[i] == nullptr) screens[i] = display::CreateHeadless(1920, 1080, scale);
+        display::Install(screens[i]);
         OpenWithPage(kMainLayout);
         ASSERT_FALSE(HasFatalFailure());
         ExpectPageDrawnAt(scale);
