@@ -163,7 +163,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
     m_hWndPaint = hWnd;
     m_hDcPaint = ::GetDC(hWnd);
     const UINT dpi = ::GetDpiForWindow(hWnd);
-    if (dpi != 0) SetDPI(dpi);
+    if (dpi != 0) SetWindowDpi(dpi);
     if (std::find(m_aPreMessages.begin(), m_aPreMessages.end(), this) == m_aPreMessages.end()) {
         m_aPreMessages.push_back(this);
     }
@@ -185,7 +185,7 @@ void CPaintManagerUI::Invalidate(RECT& rcItem) {
     ::InvalidateRect(m_hWndPaint, &rcItem, FALSE);
 }
 
-void CPaintManagerUI::SetDPI(UINT dpi) {
+void CPaintManagerUI::SetWindowDpi(UINT dpi) {
     // The desktop's scales run from 1 to 4.
     dpi = std::clamp<UINT>(dpi, USER_DEFAULT_SCREEN_DPI, 4 * USER_DEFAULT_SCREEN_DPI);
     if (dpi == m_uDpi) return;
@@ -197,16 +197,17 @@ void CPaintManagerUI::SetDPI(UINT dpi) {
     if (m_hWndPaint != nullptr) ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
 }
 
-int CPaintManagerUI::ScaleValue(int value) const {
+int CPaintManagerUI::ToDevicePixels(int value) const {
     return ::MulDiv(value, static_cast<int>(m_uDpi), USER_DEFAULT_SCREEN_DPI);
 }
 
-SIZE CPaintManagerUI::ScaleSize(SIZE size) const {
-    return {ScaleValue(size.cx), ScaleValue(size.cy)};
+SIZE CPaintManagerUI::ToDevicePixels(SIZE size) const {
+    return {ToDevicePixels(size.cx), ToDevicePixels(size.cy)};
 }
 
-RECT CPaintManagerUI::ScaleRect(RECT rc) const {
-    return {ScaleValue(rc.left), ScaleValue(rc.top), ScaleValue(rc.right), ScaleValue(rc.bottom)};
+RECT CPaintManagerUI::ToDevicePixels(RECT rc) const {
+    return {ToDevicePixels(rc.left), ToDevicePixels(rc.top), ToDevicePixels(rc.right),
+            ToDevicePixels(rc.bottom)};
 }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
@@ -260,7 +261,7 @@ HFONT CPaintManagerUI::CreateFontFor(LPCWSTR pStrFontName, int nSize, bool bBold
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
     }
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = -ScaleValue(nSize);
+    lf.lfHeight = -ToDevicePixels(nSize);
     lf.lfWeight = bBold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = bUnderline ? TRUE : FALSE;
     lf.lfItalic = bItalic ? TRUE : FALSE;

@@ -97,23 +97,23 @@ class CPaintManagerUI {
     // The window's DPI (96: one device pixel per skin pixel). Sizes in the skin are given for
     // 96 dpi and kept so; the getters below and the controls' own give them in device pixels.
     // A change makes the fonts again at the new size and lays the tree out afresh.
-    UINT GetDPI() const { return m_uDpi; }
-    void SetDPI(UINT dpi);
-    int ScaleValue(int value) const;
-    SIZE ScaleSize(SIZE size) const;
-    RECT ScaleRect(RECT rc) const;
+    UINT GetWindowDpi() const { return m_uDpi; }
+    void SetWindowDpi(UINT dpi);
+    int ToDevicePixels(int value) const;
+    SIZE ToDevicePixels(SIZE size) const;
+    RECT ToDevicePixels(RECT rc) const;
 
-    SIZE GetInitSize() const { return ScaleSize(m_szInitWindowSize); }
+    SIZE GetInitSize() const { return ToDevicePixels(m_szInitWindowSize); }
     void SetInitSize(int cx, int cy);
-    RECT GetSizeBox() const { return ScaleRect(m_rcSizeBox); }
+    RECT GetSizeBox() const { return ToDevicePixels(m_rcSizeBox); }
     void SetSizeBox(const RECT& rcSizeBox) { m_rcSizeBox = rcSizeBox; }
-    RECT GetCaptionRect() const { return ScaleRect(m_rcCaption); }
+    RECT GetCaptionRect() const { return ToDevicePixels(m_rcCaption); }
     void SetCaptionRect(const RECT& rcCaption) { m_rcCaption = rcCaption; }
-    SIZE GetRoundCorner() const { return ScaleSize(m_szRoundCorner); }
+    SIZE GetRoundCorner() const { return ToDevicePixels(m_szRoundCorner); }
     void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
-    SIZE GetMinInfo() const { return ScaleSize(m_szMinWindow); }
+    SIZE GetMinInfo() const { return ToDevicePixels(m_szMinWindow); }
     void SetMinInfo(int cx, int cy);
-    SIZE GetMaxInfo() const { return ScaleSize(m_szMaxWindow); }
+    SIZE GetMaxInfo() const { return ToDevicePixels(m_szMaxWindow); }
     void SetMaxInfo(int cx, int cy);
     int GetTransparent() const { return m_nOpacity; }
     void SetTransparent(int nOpacity);

@@ -226,7 +226,7 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
     RECT dest = rcItem;
     if (drawing.hasDest) {
         // dest is in skin pixels, like every size of the skin.
-        const RECT scaled = pManager->ScaleRect(drawing.dest);
+        const RECT scaled = pManager->ToDevicePixels(drawing.dest);
         dest = {rcItem.left + scaled.left, rcItem.top + scaled.top, rcItem.left + scaled.right,
                 rcItem.top + scaled.bottom};
         dest.right = std::min(dest.right, rcItem.right);

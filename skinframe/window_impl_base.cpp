@@ -381,7 +381,7 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 
 LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
     bHandled = TRUE;
-    m_PaintManager.SetDPI(LOWORD(wParam));
+    m_PaintManager.SetWindowDpi(LOWORD(wParam));
     // The suggested place keeps the window where it was on the desktop at its new size.
     const auto* suggested = reinterpret_cast<const RECT*>(lParam);
     if (suggested != nullptr && !::IsZoomed(m_hWnd) && !::IsIconic(m_hWnd)) {

@@ -133,7 +133,7 @@ void CWebViewWnd::OnDestroy() {
 void CWebViewWnd::FollowScale() {
     if (m_pView == nullptr) return;
     const CPaintManagerUI* pManager = m_pOwner != nullptr ? m_pOwner->GetManager() : nullptr;
-    const UINT dpi = pManager != nullptr ? pManager->GetDPI() : ::GetDpiForWindow(m_hWnd);
+    const UINT dpi = pManager != nullptr ? pManager->GetWindowDpi() : ::GetDpiForWindow(m_hWnd);
     if (dpi == 0) return;
     m_pView->setDeviceScale(static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI);
 }

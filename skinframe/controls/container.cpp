@@ -118,7 +118,7 @@ void CContainerUI::SetMouseEnabled(bool bEnabled) {
 }
 
 RECT CContainerUI::GetInset() const {
-    return Scaled(m_rcInset);
+    return DevicePixels(m_rcInset);
 }
 
 void CContainerUI::SetInset(RECT rcInset) {
@@ -127,7 +127,7 @@ void CContainerUI::SetInset(RECT rcInset) {
 }
 
 int CContainerUI::GetChildPadding() const {
-    return Scaled(m_iChildPadding);
+    return DevicePixels(m_iChildPadding);
 }
 
 void CContainerUI::SetChildPadding(int iPadding) {

@@ -126,16 +126,16 @@ int CControlUI::GetY() const {
     return m_rcItem.top;
 }
 
-int CControlUI::Scaled(int value) const {
-    return m_pManager != nullptr ? m_pManager->ScaleValue(value) : value;
+int CControlUI::DevicePixels(int value) const {
+    return m_pManager != nullptr ? m_pManager->ToDevicePixels(value) : value;
 }
 
-RECT CControlUI::Scaled(RECT rc) const {
-    return m_pManager != nullptr ? m_pManager->ScaleRect(rc) : rc;
+RECT CControlUI::DevicePixels(RECT rc) const {
+    return m_pManager != nullptr ? m_pManager->ToDevicePixels(rc) : rc;
 }
 
 RECT CControlUI::GetPadding() const {
-    return Scaled(m_rcPadding);
+    return DevicePixels(m_rcPadding);
 }
 
 void CControlUI::SetPadding(RECT rcPadding) {
@@ -144,7 +144,7 @@ void CControlUI::SetPadding(RECT rcPadding) {
 }
 
 SIZE CControlUI::GetFixedXY() const {
-    return {Scaled(m_cXY.cx), Scaled(m_cXY.cy)};
+    return {DevicePixels(m_cXY.cx), DevicePixels(m_cXY.cy)};
 }
 
 void CControlUI::SetFixedXY(SIZE szXY) {
@@ -153,7 +153,7 @@ void CControlUI::SetFixedXY(SIZE szXY) {
 }
 
 int CControlUI::GetFixedWidth() const {
-    return Scaled(m_cxyFixed.cx);
+    return DevicePixels(m_cxyFixed.cx);
 }
 
 void CControlUI::SetFixedWidth(int cx) {
@@ -163,7 +163,7 @@ void CControlUI::SetFixedWidth(int cx) {
 }
 
 int CControlUI::GetFixedHeight() const {
-    return Scaled(m_cxyFixed.cy);
+    return DevicePixels(m_cxyFixed.cy);
 }
 
 void CControlUI::SetFixedHeight(int cy) {
@@ -173,7 +173,7 @@ void CControlUI::SetFixedHeight(int cy) {
 }
 
 int CControlUI::GetMinWidth() const {
-    return Scaled(m_cxyMin.cx);
+    return DevicePixels(m_cxyMin.cx);
 }
 
 void CControlUI::SetMinWidth(int cx) {
@@ -183,7 +183,7 @@ void CControlUI::SetMinWidth(int cx) {
 }
 
 int CControlUI::GetMaxWidth() const {
-    return Scaled(m_cxyMax.cx);
+    return DevicePixels(m_cxyMax.cx);
 }
 
 void CControlUI::SetMaxWidth(int cx) {
@@ -193,7 +193,7 @@ void CControlUI::SetMaxWidth(int cx) {
 }
 
 int CControlUI::GetMinHeight() const {
-    return Scaled(m_cxyMin.cy);
+    return DevicePixels(m_cxyMin.cy);
 }
 
 void CControlUI::SetMinHeight(int cy) {
@@ -203,7 +203,7 @@ void CControlUI::SetMinHeight(int cy) {
 }
 
 int CControlUI::GetMaxHeight() const {
-    return Scaled(m_cxyMax.cy);
+    return DevicePixels(m_cxyMax.cy);
 }
 
 void CControlUI::SetMaxHeight(int cy) {
@@ -525,7 +525,7 @@ void CControlUI::PaintBorder(HDC hDC) {
     const DWORD color =
         (m_bFocused && m_dwFocusBorderColor != 0) ? m_dwFocusBorderColor : m_dwBorderColor;
     if (color != 0) {
-        CRenderEngine::DrawRect(hDC, m_rcItem, Scaled(m_nBorderSize), GetAdjustColor(color));
+        CRenderEngine::DrawRect(hDC, m_rcItem, DevicePixels(m_nBorderSize), GetAdjustColor(color));
     }
 }
 

@@ -147,8 +147,8 @@ class CControlUI {
     bool DrawImage(HDC hDC, LPCWSTR pStrImage, LPCWSTR pStrModify = nullptr);
 
     // Skin pixels (96 dpi) in the manager's device pixels.
-    int Scaled(int value) const;
-    RECT Scaled(RECT rc) const;
+    int DevicePixels(int value) const;
+    RECT DevicePixels(RECT rc) const;
 
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;

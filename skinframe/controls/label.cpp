@@ -56,7 +56,7 @@ int CLabelUI::GetFont() const {
 }
 
 RECT CLabelUI::GetTextPadding() const {
-    return Scaled(m_rcTextPadding);
+    return DevicePixels(m_rcTextPadding);
 }
 
 void CLabelUI::SetTextPadding(RECT rc) {

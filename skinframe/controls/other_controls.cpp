@@ -156,7 +156,7 @@ void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     const RECT inner = GetInnerRect();
     const int width = inner.right - inner.left;
     const int childPadding = GetChildPadding();
-    const SIZE cell = {Scaled(m_szItem.cx), Scaled(m_szItem.cy)};
+    const SIZE cell = {DevicePixels(m_szItem.cx), DevicePixels(m_szItem.cy)};
     int columns = m_nColumns;
     if (cell.cx > 0) columns = std::max(1, (width + childPadding) / (cell.cx + childPadding));
     const int cellWidth =
@@ -218,7 +218,7 @@ CTreeNodeUI* CTreeNodeUI::GetChildNode(int iIndex) const {
 }
 
 SIZE CTreeNodeUI::EstimateSize(SIZE szAvailable) {
-    LONG height = GetFixedHeight() > 0 ? GetFixedHeight() : Scaled(kTreeRowHeight);
+    LONG height = GetFixedHeight() > 0 ? GetFixedHeight() : DevicePixels(kTreeRowHeight);
     for (int i = 1; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);
         if (child->IsVisible()) height += child->EstimateSize(szAvailable).cy;
@@ -230,7 +230,7 @@ void CTreeNodeUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     const RECT inner = GetInnerRect();
     LONG top = inner.top;
-    const LONG rowHeight = GetFixedHeight() > 0 ? GetFixedHeight() : Scaled(kTreeRowHeight);
+    const LONG rowHeight = GetFixedHeight() > 0 ? GetFixedHeight() : DevicePixels(kTreeRowHeight);
     m_pHorizontal->SetPos({inner.left, top, inner.right, std::min(inner.bottom, top + rowHeight)},
                           bNeedInvalidate);
     top += rowHeight;

@@ -89,7 +89,7 @@ TEST_F(WindowScaleTest, SizesOfTheSkinAreDevicePixelsTimesTheScale) {
         ASSERT_NE(hwnd, nullptr);
         Pump();
         CPaintManagerUI& pm = wnd.GetPaintManager();
-        EXPECT_EQ(pm.GetDPI(), c.dpi);
+        EXPECT_EQ(pm.GetWindowDpi(), c.dpi);
         EXPECT_EQ(Show(ClientRect(hwnd)), c.client);
         EXPECT_EQ(Show(wnd.Find(L"first")->GetPos()), c.first);
         EXPECT_EQ(Show(wnd.Find(L"second")->GetPos()), c.second);
@@ -99,14 +99,15 @@ TEST_F(WindowScaleTest, SizesOfTheSkinAreDevicePixelsTimesTheScale) {
         // The caption band and the size box are hit where the scaled skin puts them (right of
         // the buttons, which are never caption).
         const RECT rc = WindowRect(hwnd);
-        const LONG clear = rc.left + pm.ScaleValue(190);
+        const LONG clear = rc.left + pm.ToDevicePixels(190);
         EXPECT_EQ(::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(clear, rc.top + c.caption - 1)),
                   HTCAPTION);
         EXPECT_EQ(::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(clear, rc.top + c.caption + 1)),
                   HTCLIENT);
-        EXPECT_EQ(::SendMessageW(hwnd, WM_NCHITTEST, 0,
-                                 MAKELPARAM(rc.left + pm.ScaleValue(4) - 1, rc.top + c.caption)),
-                  HTLEFT);
+        EXPECT_EQ(
+            ::SendMessageW(hwnd, WM_NCHITTEST, 0,
+                           MAKELPARAM(rc.left + pm.ToDevicePixels(4) - 1, rc.top + c.caption)),
+            HTLEFT);
 
         // An image's place in the control is skin pixels too, and the image fills it.
         Pump();
@@ -114,10 +115,11 @@ TEST_F(WindowScaleTest, SizesOfTheSkinAreDevicePixelsTimesTheScale) {
         display::Capture cap;
         ASSERT_TRUE(display::CaptureWindow(hwnd, &cap, true));
         const RECT picture = wnd.Find(L"picture")->GetPos();
-        const int row = picture.top + pm.ScaleValue(4);
-        EXPECT_TRUE(Near(cap.ColorAt(picture.left + pm.ScaleValue(3), row), RGB(0x20, 0x80, 0xE0)));
-        EXPECT_TRUE(Near(cap.ColorAt(picture.left + pm.ScaleValue(5), row), RGB(255, 0, 255)));
-        EXPECT_EQ(cap.ColorAt(picture.left + pm.ScaleValue(6) + 1, row), RGB(255, 255, 255));
+        const int row = picture.top + pm.ToDevicePixels(4);
+        EXPECT_TRUE(
+            Near(cap.ColorAt(picture.left + pm.ToDevicePixels(3), row), RGB(0x20, 0x80, 0xE0)));
+        EXPECT_TRUE(Near(cap.ColorAt(picture.left + pm.ToDevicePixels(5), row), RGB(255, 0, 255)));
+        EXPECT_EQ(cap.ColorAt(picture.left + pm.ToDevicePixels(6) + 1, row), RGB(255, 255, 255));
 
         // Text: the same 14-pixel font, made for the device's pixels.
         const int fontHeight = pm.GetDefaultFontInfo()->tm.tmHeight;
@@ -133,7 +135,7 @@ TEST_F(WindowScaleTest, AChangeOfScaleRescalesTheOpenWindowAndPutsItWhereSuggest
     ASSERT_NE(hwnd, nullptr);
     Pump();
     CPaintManagerUI& pm = wnd.GetPaintManager();
-    ASSERT_EQ(pm.GetDPI(), 96u);
+    ASSERT_EQ(pm.GetWindowDpi(), 96u);
     const int plainFontHeight = pm.GetDefaultFontInfo()->tm.tmHeight;
     const RECT before = WindowRect(hwnd);
 
@@ -143,7 +145,7 @@ TEST_F(WindowScaleTest, AChangeOfScaleRescalesTheOpenWindowAndPutsItWhereSuggest
               0);
     Pump();
     EXPECT_EQ(Show(WindowRect(hwnd)), Show(suggested));
-    EXPECT_EQ(pm.GetDPI(), 192u);
+    EXPECT_EQ(pm.GetWindowDpi(), 192u);
     EXPECT_EQ(Show(wnd.Find(L"first")->GetPos()), "10,12,110,192");
     EXPECT_NEAR(pm.GetDefaultFontInfo()->tm.tmHeight, plainFontHeight * 2, 1.5);
 
@@ -157,7 +159,7 @@ TEST_F(WindowScaleTest, AChangeOfScaleRescalesTheOpenWindowAndPutsItWhereSuggest
 
     // A scale outside the desktop's range is held to it.
     ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(1000, 1000), 0);
-    EXPECT_EQ(pm.GetDPI(), 384u);
+    EXPECT_EQ(pm.GetWindowDpi(), 384u);
     ::DestroyWindow(hwnd);
 }
 
