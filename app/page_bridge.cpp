@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/run_state.h"
+#include "platform/win_gdi.h"
 #include "platform/win_kernel.h"
 #include "report/tool_log_event.h"
 #include "webengine/web_engine.h"
@@ -69,7 +70,10 @@ void BindPageFunctions() {
 }
 
 void DragStep(int x, int y) {
-    POINT pt = {x, y};
+    // The page's points are CSS pixels; the window moves in device pixels.
+    const UINT windowDpi = GetDpiForWindow(g_hMainWnd);
+    const int dpi = static_cast<int>(windowDpi != 0 ? windowDpi : USER_DEFAULT_SCREEN_DPI);
+    POINT pt = {MulDiv(x, dpi, USER_DEFAULT_SCREEN_DPI), MulDiv(y, dpi, USER_DEFAULT_SCREEN_DPI)};
     ClientToScreen(g_hMainWnd, &pt);
     if (g_ptDragLast.x == 0 && g_ptDragLast.y == 0) {
         g_ptDragLast = pt;

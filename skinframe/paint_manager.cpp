@@ -162,6 +162,8 @@ void CPaintManagerUI::Init(HWND hWnd) {
     if (m_hDcPaint) ::ReleaseDC(m_hWndPaint, m_hDcPaint);
     m_hWndPaint = hWnd;
     m_hDcPaint = ::GetDC(hWnd);
+    const UINT dpi = ::GetDpiForWindow(hWnd);
+    if (dpi != 0) SetWindowDpi(dpi);
     if (std::find(m_aPreMessages.begin(), m_aPreMessages.end(), this) == m_aPreMessages.end()) {
         m_aPreMessages.push_back(this);
     }
@@ -183,10 +185,36 @@ void CPaintManagerUI::Invalidate(RECT& rcItem) {
     ::InvalidateRect(m_hWndPaint, &rcItem, FALSE);
 }
 
+void CPaintManagerUI::SetWindowDpi(UINT dpi) {
+    // The desktop's scales run from 1 to 4.
+    dpi = std::clamp<UINT>(dpi, USER_DEFAULT_SCREEN_DPI, 4 * USER_DEFAULT_SCREEN_DPI);
+    if (dpi == m_uDpi) return;
+    m_uDpi = dpi;
+    RemakeFont(m_DefaultFontInfo);
+    for (TFontInfo* info : m_aCustomFonts) RemakeFont(*info);
+    if (m_pRoot != nullptr) m_pRoot->NeedUpdate();
+    NeedUpdate();
+    if (m_hWndPaint != nullptr) ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
+}
+
+int CPaintManagerUI::ToDevicePixels(int value) const {
+    return ::MulDiv(value, static_cast<int>(m_uDpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+SIZE CPaintManagerUI::ToDevicePixels(SIZE size) const {
+    return {ToDevicePixels(size.cx), ToDevicePixels(size.cy)};
+}
+
+RECT CPaintManagerUI::ToDevicePixels(RECT rc) const {
+    return {ToDevicePixels(rc.left), ToDevicePixels(rc.top), ToDevicePixels(rc.right),
+            ToDevicePixels(rc.bottom)};
+}
+
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
     m_szInitWindowSize = {cx, cy};
     if (m_pRoot == nullptr && m_hWndPaint != nullptr) {
-        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy,
+        const SIZE size = GetInitSize();
+        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, size.cx, size.cy,
                        SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
 }
@@ -225,7 +253,7 @@ void CPaintManagerUI::SetUseLayeredWindow(bool bLayered) {
 // ---------------------------------------------------------------------------------------------
 
 HFONT CPaintManagerUI::CreateFontFor(LPCWSTR pStrFontName, int nSize, bool bBold, bool bUnderline,
-                                     bool bItalic) {
+                                     bool bItalic) const {
     LOGFONTW lf = {};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     if (pStrFontName && *pStrFontName) {
@@ -233,11 +261,21 @@ HFONT CPaintManagerUI::CreateFontFor(LPCWSTR pStrFontName, int nSize, bool bBold
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
     }
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = -nSize;
+    lf.lfHeight = -ToDevicePixels(nSize);
     lf.lfWeight = bBold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = bUnderline ? TRUE : FALSE;
     lf.lfItalic = bItalic ? TRUE : FALSE;
     return ::CreateFontIndirectW(&lf);
+}
+
+bool CPaintManagerUI::RemakeFont(TFontInfo& info) {
+    HFONT font = CreateFontFor(info.sFontName.GetData(), info.iSize, info.bBold, info.bUnderline,
+                               info.bItalic);
+    if (!font) return false;
+    if (info.hFont) ::DeleteObject(info.hFont);
+    info.hFont = font;
+    SetFontMetrics(info);
+    return true;
 }
 
 void CPaintManagerUI::SetFontMetrics(TFontInfo& info) {

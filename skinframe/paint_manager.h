@@ -94,17 +94,26 @@ class CPaintManagerUI {
     void NeedUpdate();
     void Invalidate(RECT& rcItem);
 
-    SIZE GetInitSize() const { return m_szInitWindowSize; }
+    // The window's DPI (96: one device pixel per skin pixel). Sizes in the skin are given for
+    // 96 dpi and kept so; the getters below and the controls' own give them in device pixels.
+    // A change makes the fonts again at the new size and lays the tree out afresh.
+    UINT GetWindowDpi() const { return m_uDpi; }
+    void SetWindowDpi(UINT dpi);
+    int ToDevicePixels(int value) const;
+    SIZE ToDevicePixels(SIZE size) const;
+    RECT ToDevicePixels(RECT rc) const;
+
+    SIZE GetInitSize() const { return ToDevicePixels(m_szInitWindowSize); }
     void SetInitSize(int cx, int cy);
-    const RECT& GetSizeBox() const { return m_rcSizeBox; }
+    RECT GetSizeBox() const { return ToDevicePixels(m_rcSizeBox); }
     void SetSizeBox(const RECT& rcSizeBox) { m_rcSizeBox = rcSizeBox; }
-    const RECT& GetCaptionRect() const { return m_rcCaption; }
+    RECT GetCaptionRect() const { return ToDevicePixels(m_rcCaption); }
     void SetCaptionRect(const RECT& rcCaption) { m_rcCaption = rcCaption; }
-    SIZE GetRoundCorner() const { return m_szRoundCorner; }
+    SIZE GetRoundCorner() const { return ToDevicePixels(m_szRoundCorner); }
     void SetRoundCorner(int cx, int cy) { m_szRoundCorner = {cx, cy}; }
-    SIZE GetMinInfo() const { return m_szMinWindow; }
+    SIZE GetMinInfo() const { return ToDevicePixels(m_szMinWindow); }
     void SetMinInfo(int cx, int cy);
-    SIZE GetMaxInfo() const { return m_szMaxWindow; }
+    SIZE GetMaxInfo() const { return ToDevicePixels(m_szMaxWindow); }
     void SetMaxInfo(int cx, int cy);
     int GetTransparent() const { return m_nOpacity; }
     void SetTransparent(int nOpacity);
@@ -217,8 +226,10 @@ class CPaintManagerUI {
     void DropOffscreen();
     void SetFontMetrics(TFontInfo& info);
     void DrawCaret(HDC hDC, const RECT& rcPaint);
-    static HFONT CreateFontFor(LPCWSTR pStrFontName, int nSize, bool bBold, bool bUnderline,
-                               bool bItalic);
+    HFONT CreateFontFor(LPCWSTR pStrFontName, int nSize, bool bBold, bool bUnderline,
+                        bool bItalic) const;
+    // Makes a font again at the current DPI; false (the old one kept) when that fails.
+    bool RemakeFont(TFontInfo& info);
 
     HWND m_hWndPaint = nullptr;
     HDC m_hDcPaint = nullptr;
@@ -250,6 +261,7 @@ class CPaintManagerUI {
     int m_nOpacity = 255;
 
     UINT m_uTimerID = 0x1000;
+    UINT m_uDpi = USER_DEFAULT_SCREEN_DPI;
 
     SIZE m_szInitWindowSize = {0, 0};
     SIZE m_szMinWindow = {0, 0};
@@ -274,6 +286,7 @@ class CPaintManagerUI {
     std::vector<TNotifyUI*> m_aAsyncNotify;
     CStdStringPtrMap m_mNameHash;
 
+    // Font sizes are skin pixels; the HFONTs are made at the DPI.
     TFontInfo m_DefaultFontInfo;
     std::vector<TFontInfo*> m_aCustomFonts;
     std::map<std::wstring, TImageInfo*> m_mImageHash;

@@ -225,8 +225,10 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
 
     RECT dest = rcItem;
     if (drawing.hasDest) {
-        dest = {rcItem.left + drawing.dest.left, rcItem.top + drawing.dest.top,
-                rcItem.left + drawing.dest.right, rcItem.top + drawing.dest.bottom};
+        // dest is in skin pixels, like every size of the skin.
+        const RECT scaled = pManager->ToDevicePixels(drawing.dest);
+        dest = {rcItem.left + scaled.left, rcItem.top + scaled.top, rcItem.left + scaled.right,
+                rcItem.top + scaled.bottom};
         dest.right = std::min(dest.right, rcItem.right);
         dest.bottom = std::min(dest.bottom, rcItem.bottom);
     }

@@ -163,6 +163,9 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEHOVER:
             lRes = OnMouseHover(uMsg, wParam, lParam, bHandled);
             break;
+        case WM_DPICHANGED:
+            lRes = OnDpiChanged(uMsg, wParam, lParam, bHandled);
+            break;
         default:
             bHandled = FALSE;
             break;
@@ -373,6 +376,19 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     HRGN hRgn = ::CreateRoundRectRgn(rcWnd.left, rcWnd.top, rcWnd.right, rcWnd.bottom,
                                      szRoundCorner.cx, szRoundCorner.cy);
     if (hRgn != nullptr && ::SetWindowRgn(m_hWnd, hRgn, TRUE) == 0) ::DeleteObject(hRgn);
+    return 0;
+}
+
+LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+    bHandled = TRUE;
+    m_PaintManager.SetWindowDpi(LOWORD(wParam));
+    // The suggested place keeps the window where it was on the desktop at its new size.
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested != nullptr && !::IsZoomed(m_hWnd) && !::IsIconic(m_hWnd)) {
+        ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
@@ -241,7 +242,7 @@ bool LooksLikeSvg(const std::string& bytes) {
     return head.find("<svg") != std::string::npos;
 }
 
-cairo_surface_t* DecodeSvg(const std::string& bytes) {
+cairo_surface_t* DecodeSvg(const std::string& bytes, double deviceScale) {
     const SvgLibrary* lib = Svg();
     if (lib == nullptr) return nullptr;
     // Without a base file librsvg loads nothing the document refers to.
@@ -256,10 +257,14 @@ cairo_surface_t* DecodeSvg(const std::string& bytes) {
         height = 150;
     }
     cairo_surface_t* surface = nullptr;
+    // The side limit holds for the pixels drawn: a large image is drawn at a smaller scale.
+    const double scale =
+        std::max(1.0, std::min({deviceScale, kMaxImageSide / width, kMaxImageSide / height}));
     if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) {
-        surface =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width)),
-                                       static_cast<int>(std::ceil(height)));
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                             static_cast<int>(std::ceil(width * scale)),
+                                             static_cast<int>(std::ceil(height * scale)));
+        cairo_surface_set_device_scale(surface, scale, scale);
         cairo_t* cr = cairo_create(surface);
         RsvgRectangle viewport{0, 0, width, height};
         bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
@@ -276,7 +281,7 @@ cairo_surface_t* DecodeSvg(const std::string& bytes) {
 
 }  // namespace
 
-cairo_surface_t* DecodeImage(const std::string& bytes) {
+cairo_surface_t* DecodeImage(const std::string& bytes, double deviceScale) {
     static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return DecodePng(bytes);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -285,8 +290,15 @@ cairo_surface_t* DecodeImage(const std::string& bytes) {
                           static_cast<unsigned long>(bytes.size()));
     }
     if (bytes.empty()) return nullptr;
-    if (LooksLikeSvg(bytes)) return DecodeSvg(bytes);
+    if (LooksLikeSvg(bytes)) return DecodeSvg(bytes, deviceScale);
     return DecodeWithPixbuf(bytes);
+}
+
+void ImageCssSize(cairo_surface_t* image, int& width, int& height) {
+    double scaleX = 1.0, scaleY = 1.0;
+    cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+    width = static_cast<int>(std::lround(cairo_image_surface_get_width(image) / scaleX));
+    height = static_cast<int>(std::lround(cairo_image_surface_get_height(image) / scaleY));
 }
 
 }  // namespace webengine

@@ -14,7 +14,12 @@ namespace webengine {
 inline constexpr int kMaxImageSide = 8192;
 
 // A new image surface (the first frame of an animation), or null for bytes that are no image
-// this engine can read.
-cairo_surface_t* DecodeImage(const std::string& bytes);
+// this engine can read. Vector images are drawn with deviceScale pixels to each of their own,
+// as a surface of that device scale, so they stay sharp where the page is drawn enlarged;
+// bitmaps keep their pixels.
+cairo_surface_t* DecodeImage(const std::string& bytes, double deviceScale = 1.0);
+
+// An image's size in CSS pixels: its pixels over its device scale.
+void ImageCssSize(cairo_surface_t* image, int& width, int& height);
 
 }  // namespace webengine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -266,12 +267,30 @@ bool PaintMap::paintsAlone(const BlockInPlace& changed) const {
     return true;
 }
 
+namespace {
+
+// On a scaled target a box's edges can fall inside device pixels; a clip with soft edges would
+// blend the block's new look into its old one there, so the clip takes the whole pixels.
+void ClipToWholeDevicePixels(cairo_t* cr, const Box& box) {
+    double left = box.x, top = box.y, right = box.x + box.w, bottom = box.y + box.h;
+    cairo_user_to_device(cr, &left, &top);
+    cairo_user_to_device(cr, &right, &bottom);
+    cairo_matrix_t userSpace;
+    cairo_get_matrix(cr, &userSpace);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, std::floor(left), std::floor(top), std::ceil(right) - std::floor(left),
+                    std::ceil(bottom) - std::floor(top));
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &userSpace);
+}
+
+}  // namespace
+
 void PaintInPlace(cairo_t* cr, const BlockInPlace& changed, int scrollX, int scrollY) {
     const Box view{changed.area.x - scrollX, changed.area.y - scrollY, changed.area.w,
                    changed.area.h};
     cairo_save(cr);
-    cairo_rectangle(cr, view.x, view.y, view.w, view.h);
-    cairo_clip(cr);
+    ClipToWholeDevicePixels(cr, view);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -266,10 +266,7 @@ const std::string& PageContainer::styleSheetText(const std::string& url) {
 }
 
 void PageContainer::clearResources() {
-    for (auto& [key, surface] : images_) {
-        if (surface != nullptr) cairo_surface_destroy(surface);
-    }
-    images_.clear();
+    forgetImages();
     styleSheets_.clear();
     clips_.clear();
 }
@@ -428,7 +425,7 @@ cairo_surface_t* PageContainer::image(const std::string& src, const std::string&
     if (images_.size() >= kMaxCachedImages) return nullptr;
     std::string bytes;
     cairo_surface_t* surface = nullptr;
-    if (ReadUrl(url, bytes)) surface = DecodeImage(bytes);
+    if (ReadUrl(url, bytes)) surface = DecodeImage(bytes, deviceScale_);
     // A failed load is remembered too, so a missing image is not looked for on every frame.
     images_.emplace(url, surface);
     return surface;
@@ -439,6 +436,20 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
     if (src != nullptr && *src != '\0') image(src, baseurl != nullptr ? baseurl : "");
 }
 
+void PageContainer::setDeviceScale(double scale) {
+    if (scale == deviceScale_) return;
+    deviceScale_ = scale;
+    // Vector images are drawn again for the new scale on their next use.
+    forgetImages();
+}
+
+void PageContainer::forgetImages() {
+    for (auto& [key, surface] : images_) {
+        if (surface != nullptr) cairo_surface_destroy(surface);
+    }
+    images_.clear();
+}
+
 void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                                    litehtml::size& sz) {
     sz.width = 0;
@@ -446,8 +457,7 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
     if (src == nullptr || *src == '\0') return;
     cairo_surface_t* img = image(src, baseurl != nullptr ? baseurl : "");
     if (img == nullptr) return;
-    sz.width = cairo_image_surface_get_width(img);
-    sz.height = cairo_image_surface_get_height(img);
+    ImageCssSize(img, sz.width, sz.height);
 }
 
 void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
@@ -465,8 +475,8 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     }
     cairo_surface_t* img = bg.image.empty() ? nullptr : image(bg.image, bg.baseurl);
     if (img != nullptr) {
-        int iw = cairo_image_surface_get_width(img);
-        int ih = cairo_image_surface_get_height(img);
+        int iw = 0, ih = 0;
+        ImageCssSize(img, iw, ih);
         int w = bg.image_size.width > 0 ? bg.image_size.width : iw;
         int h = bg.image_size.height > 0 ? bg.image_size.height : ih;
         if (w > 0 && h > 0) {
@@ -739,7 +749,7 @@ void PageContainer::get_media_features(litehtml::media_features& media) const {
     media.color = 8;
     media.color_index = 256;
     media.monochrome = 0;
-    media.resolution = 96;
+    media.resolution = static_cast<int>(std::lround(96 * deviceScale_));
 }
 
 void PageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {

@@ -28,6 +28,9 @@ class PageContainer final : public litehtml::document_container {
     PageContainer& operator=(const PageContainer&) = delete;
 
     void setViewport(int scrollX, int scrollY, int width, int height);
+    // Device pixels per CSS pixel of the drawing: the resolution media feature, and the
+    // pixels vector images are drawn with.
+    void setDeviceScale(double scale);
     void setBaseUrl(const std::string& url) { baseUrl_ = url; }
     const std::string& baseUrl() const { return baseUrl_; }
     // Forgets the images and style sheets read for the previous page.
@@ -102,6 +105,7 @@ class PageContainer final : public litehtml::document_container {
         litehtml::border_radiuses radius;
     };
     cairo_surface_t* image(const std::string& src, const std::string& baseurl);
+    void forgetImages();
 
     PangoContext* pango_ = nullptr;
     std::map<std::string, std::unique_ptr<Font>> fonts_;
@@ -112,6 +116,7 @@ class PageContainer final : public litehtml::document_container {
     std::string language_ = "en";
     std::vector<Clip> clips_;
     std::string baseUrl_;
+    double deviceScale_ = 1.0;
     int scrollX_ = 0;
     int scrollY_ = 0;
     int width_ = 0;

@@ -527,6 +527,11 @@ bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY
     return true;
 }
 
+void PageRenderer::setDeviceScale(double scale) {
+    container_->setDeviceScale(scale);
+    wholeFrameDue_ = true;
+}
+
 void PageRenderer::draw(cairo_t* cr, int width, int height, int scrollX, int scrollY) {
     const Viewport viewport{width, height, scrollX, scrollY};
     bool inPlace = doc_ && !wholeFrameDue_ && !paintsDue_.empty() &&

@@ -38,6 +38,9 @@ class PageRenderer final : private LayoutRewrite {
 
     // A new page: forget its images and style sheets, resolve links against baseUrl.
     void reset(const std::string& baseUrl);
+    // Device pixels per CSS pixel of the target drawn on (its transform does the scaling);
+    // media queries and vector images follow it, and the next frame is drawn whole.
+    void setDeviceScale(double scale);
     // Builds the layout tree afresh from the document tree.
     void rebuild(const Document& doc);
     // Puts changes that only replaced the text of a few elements, or changed their class or

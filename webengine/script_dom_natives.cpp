@@ -551,6 +551,10 @@ bool ViewSize(Call& c) {
     return c.returnInts({w, h});
 }
 
+bool DeviceScale(Call& c) {
+    return c.returnNumber(c.host.client().deviceScale());
+}
+
 bool Scroll(Call& c) {
     int x = 0, y = 0;
     c.host.client().scrollPosition(x, y);
@@ -661,6 +665,7 @@ const JSFunctionSpec kNatives[] = {
     N_ENTRY("url", Url, 0),
     N_ENTRY("navigate", Navigate, 1),
     N_ENTRY("viewSize", ViewSize, 0),
+    N_ENTRY("deviceScale", DeviceScale, 0),
     N_ENTRY("scroll", Scroll, 0),
     N_ENTRY("scrollTo", ScrollTo, 2),
     N_ENTRY("storageLength", StorageLength, 1),

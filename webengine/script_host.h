@@ -35,6 +35,8 @@ class ScriptHostClient {
     virtual void scrollPosition(int& x, int& y) = 0;
     virtual void scrollTo(int x, int y) = 0;
     virtual void viewSize(int& width, int& height) = 0;
+    // Device pixels per CSS pixel (window.devicePixelRatio).
+    virtual double deviceScale() = 0;
     virtual std::string pageUrl() = 0;
     virtual void navigate(const std::string& url) = 0;
     virtual void setFocusedNode(Node* node) = 0;

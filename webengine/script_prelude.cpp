@@ -697,7 +697,7 @@ G.location.toString = function () { return N.url(); };
 G.navigator = {userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) webengine/1.0',
   language: 'zh-CN', languages: ['zh-CN'], platform: 'Win32', cookieEnabled: false, onLine: true};
 G.screen = {width: 1920, height: 1080, availWidth: 1920, availHeight: 1080, colorDepth: 32};
-G.devicePixelRatio = 1;
+def(G, 'devicePixelRatio', function () { return N.deviceScale(); });
 def(G, 'innerWidth', function () { return N.viewSize()[0]; });
 def(G, 'innerHeight', function () { return N.viewSize()[1]; });
 def(G, 'scrollX', function () { return N.scroll()[0]; });

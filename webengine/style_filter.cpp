@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webengine/media_resolution.h"
 #include "webengine/selector.h"
 #include "webengine/text_util.h"
 
@@ -737,7 +738,7 @@ std::string StyleSheetFilter::filterRules(std::string_view css, std::vector<std:
             // @font-face, @keyframes, @page) would be misread as style rules.
             if (prelude.size() > 6 && EqualsIgnoreCase(prelude.substr(0, 6), "@media") &&
                 depth < kMaxNesting) {
-                out.append(prelude);
+                out += MediaQueryForLayout(prelude);
                 out += "{\n";
                 out += filterRules(body, imports, depth + 1);
                 out += "}\n";

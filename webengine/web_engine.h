@@ -59,8 +59,14 @@ class wvWebView {
     // Loads an HTML file (and the style sheets, scripts and images it links) in place of the
     // current page. Relative paths are taken from the current folder; "\" separates folders too.
     virtual void loadFile(const wchar_t* filename) = 0;
-    // Sets the view size in pixels; the next tick lays out and repaints the whole view.
+    // Sets the view size in device pixels; the next tick lays out and repaints the whole view.
     virtual void resize(int width, int height) = 0;
+    // Device pixels per CSS pixel (1 to 4, fractions too; 1 until set). The page is laid out in
+    // CSS pixels over the device size divided by the scale and drawn at the device's
+    // resolution: text and vector images sharp, bitmap images smoothly enlarged. Every point,
+    // size and box the view takes or gives is in device pixels; the page sees CSS pixels,
+    // window.devicePixelRatio and the resolution media feature.
+    virtual void setDeviceScale(double scale) = 0;
     // Runs due timers, lays out and repaints what changed, reports it to the buffer handler.
     virtual void tick() = 0;
     // A memory device context whose bitmap holds the whole rendered view; owned by the view.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "webengine/engine_log.h"
@@ -180,9 +181,30 @@ void WebView::reportTitle() {
 
 void WebView::resize(int width, int height) {
     CallScope scope(*this);
-    width_ = std::clamp(width, 0, 16384);
-    height_ = std::clamp(height, 0, 16384);
-    surface_.resize(width_, height_);
+    deviceWidth_ = std::clamp(width, 0, 16384);
+    deviceHeight_ = std::clamp(height, 0, 16384);
+    surface_.resize(deviceWidth_, deviceHeight_);
+    fitViewport();
+}
+
+void WebView::setDeviceScale(double scale) {
+    // NaN fails both comparisons and becomes 1.
+    scale = scale >= 1.0 ? std::min(scale, 4.0) : 1.0;
+    if (scale == scale_) return;
+    CallScope scope(*this);
+    scale_ = scale;
+    renderer_.setDeviceScale(scale_);
+    fitViewport();
+}
+
+int WebView::cssPixel(int device) const {
+    return static_cast<int>(std::floor(device / scale_));
+}
+
+void WebView::fitViewport() {
+    // Rounded up, so that the page covers every device pixel of the view.
+    width_ = static_cast<int>(std::ceil(deviceWidth_ / scale_ - 1e-9));
+    height_ = static_cast<int>(std::ceil(deviceHeight_ / scale_ - 1e-9));
     needsLayout_ = true;
     needsPaint_ = true;
     fullRepaint_ = true;
@@ -222,6 +244,7 @@ void WebView::updateLayout() {
 void WebView::paint() {
     if (!needsPaint_ || surface_.back() == nullptr) return;
     cairo_t* cr = cairo_create(surface_.back());
+    cairo_scale(cr, scale_, scale_);
     renderer_.draw(cr, width_, height_, scrollX_, scrollY_);
     cairo_destroy(cr);
     std::vector<Box> changed = surface_.present(fullRepaint_);

@@ -26,6 +26,7 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     // wvWebView
     void loadFile(const wchar_t* filename) override;
     void resize(int width, int height) override;
+    void setDeviceScale(double scale) override;
     void tick() override;
     HDC getViewDC() override;
     bool mouseEvent(unsigned int message, int x, int y, unsigned int flags) override;
@@ -70,6 +71,7 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     void scrollPosition(int& x, int& y) override;
     void scrollTo(int x, int y) override;
     void viewSize(int& width, int& height) override;
+    double deviceScale() override { return scale_; }
     std::string pageUrl() override;
     void navigate(const std::string& url) override;
     void setFocusedNode(Node* node) override;
@@ -80,6 +82,10 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     void unloadPage();
     void runPageScripts();
     void afterOutermostCall();
+    // The CSS viewport for the device size at the scale, and what a change of it asks for.
+    void fitViewport();
+    // A device pixel's place in CSS pixels.
+    int cssPixel(int device) const;
     void updateLayout();
     void paint();
     void reportTitle();
@@ -126,8 +132,12 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     const wvClientHandler* client_ = nullptr;
     _wvBufHandler* bufHandler_ = nullptr;
 
+    // The view in CSS pixels (what the page is laid out for) and in device pixels.
     int width_ = 0;
     int height_ = 0;
+    int deviceWidth_ = 0;
+    int deviceHeight_ = 0;
+    double scale_ = 1.0;
     int scrollX_ = 0;
     int scrollY_ = 0;
     uint64_t layoutVersion_ = 0;

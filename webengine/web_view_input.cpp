@@ -1,5 +1,6 @@
 // Mouse, wheel, keyboard and focus input of a view, turned into DOM events.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "webengine/js_value.h"
@@ -222,6 +223,8 @@ void WebView::moveHover(Node* target, int x, int y) {
 bool WebView::mouseEvent(unsigned int message, int x, int y, unsigned int flags) {
     if (!script_) return false;
     CallScope scope(*this);
+    x = cssPixel(x);
+    y = cssPixel(y);
     if (message == kMouseLeave) {
         pointerInside_ = false;
         if (renderer_.pointerLeft()) needsLayout_ = true;
@@ -415,7 +418,9 @@ bool WebView::contextMenuEvent(int x, int y, unsigned int flags) {
         cx = 0;
         cy = 0;
     } else {
-        target = eventTarget(hitNode(x, y));
+        cx = cssPixel(x);
+        cy = cssPixel(y);
+        target = eventTarget(hitNode(cx, cy));
     }
     Node::Ptr keep = target->ptr();
     EventInit init = mouseInit("contextmenu", cx, cy, 2, flags);
@@ -432,6 +437,8 @@ bool WebView::scrollBy(int dx, int dy) {
 bool WebView::mouseWheel(int x, int y, int delta, unsigned int flags) {
     if (!script_) return false;
     CallScope scope(*this);
+    x = cssPixel(x);
+    y = cssPixel(y);
     Node::Ptr target = eventTarget(hitNode(x, y))->ptr();
     // One notch (120) scrolls 100 pixels; a positive delta turns the wheel away from the user.
     double deltaY = -static_cast<double>(delta) * 100.0 / 120.0;
@@ -613,7 +620,12 @@ wvRect WebView::getCaret() {
     if (editingField() == nullptr) return none;
     Box caret;
     if (!renderer_.fieldCaret(editingNode_->id(), caret)) return none;
-    return wvRect{caret.x - scrollX_, caret.y - scrollY_, caret.w, caret.h};
+    // In device pixels, grown outwards to whole ones.
+    const int left = static_cast<int>(std::floor((caret.x - scrollX_) * scale_));
+    const int top = static_cast<int>(std::floor((caret.y - scrollY_) * scale_));
+    const int right = static_cast<int>(std::ceil((caret.x + caret.w - scrollX_) * scale_));
+    const int bottom = static_cast<int>(std::ceil((caret.y + caret.h - scrollY_) * scale_));
+    return wvRect{left, top, right - left, bottom - top};
 }
 
 }  // namespace webengine

@@ -37,6 +37,8 @@ void CWebViewUI::SetPos(RECT rc, bool bNeedInvalidate) {
     const RECT& pos = GetPos();
     ::SetWindowPos(m_pWindow->GetHWND(), nullptr, pos.left, pos.top, pos.right - pos.left,
                    pos.bottom - pos.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A change of scale that left the size as it was reaches the view here.
+    if (m_pWindow != nullptr) m_pWindow->FollowScale();
 }
 
 void CWebViewUI::SetVisible(bool bVisible) {

@@ -130,7 +130,16 @@ void CWebViewWnd::OnDestroy() {
     ::KillTimer(m_hWnd, kTickTimerId);
 }
 
+void CWebViewWnd::FollowScale() {
+    if (m_pView == nullptr) return;
+    const CPaintManagerUI* pManager = m_pOwner != nullptr ? m_pOwner->GetManager() : nullptr;
+    const UINT dpi = pManager != nullptr ? pManager->GetWindowDpi() : ::GetDpiForWindow(m_hWnd);
+    if (dpi == 0) return;
+    m_pView->setDeviceScale(static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI);
+}
+
 void CWebViewWnd::OnSize() {
+    FollowScale();
     RECT rc = {0, 0, 0, 0};
     ::GetWindowRect(m_hWnd, &rc);
     m_pView->resize(rc.right - rc.left, rc.bottom - rc.top);

@@ -22,6 +22,9 @@ class CWebViewWnd final : public CWindowWnd, public _wvBufHandler {
     void DetachOwner() { m_pOwner = nullptr; }
     // Null before WM_CREATE, when the view could not be made and after WM_DESTROY.
     wvWebView* GetView() const { return m_pView; }
+    // Gives the view the skin's scale (the owner's DPI; the window's own without an owner).
+    // The view lays out and repaints on its next tick when the scale changed.
+    void FollowScale();
 
     LPCWSTR GetWindowClassName() const override;
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;

@@ -118,7 +118,7 @@ void CContainerUI::SetMouseEnabled(bool bEnabled) {
 }
 
 RECT CContainerUI::GetInset() const {
-    return m_rcInset;
+    return DevicePixels(m_rcInset);
 }
 
 void CContainerUI::SetInset(RECT rcInset) {
@@ -127,7 +127,7 @@ void CContainerUI::SetInset(RECT rcInset) {
 }
 
 int CContainerUI::GetChildPadding() const {
-    return m_iChildPadding;
+    return DevicePixels(m_iChildPadding);
 }
 
 void CContainerUI::SetChildPadding(int iPadding) {
@@ -161,10 +161,11 @@ void CContainerUI::SetMouseChildEnabled(bool bEnable) {
 
 RECT CContainerUI::GetInnerRect() const {
     RECT rc = m_rcItem;
-    rc.left += m_rcInset.left;
-    rc.top += m_rcInset.top;
-    rc.right -= m_rcInset.right;
-    rc.bottom -= m_rcInset.bottom;
+    const RECT inset = GetInset();
+    rc.left += inset.left;
+    rc.top += inset.top;
+    rc.right -= inset.right;
+    rc.bottom -= inset.bottom;
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;

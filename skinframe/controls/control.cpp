@@ -126,8 +126,16 @@ int CControlUI::GetY() const {
     return m_rcItem.top;
 }
 
+int CControlUI::DevicePixels(int value) const {
+    return m_pManager != nullptr ? m_pManager->ToDevicePixels(value) : value;
+}
+
+RECT CControlUI::DevicePixels(RECT rc) const {
+    return m_pManager != nullptr ? m_pManager->ToDevicePixels(rc) : rc;
+}
+
 RECT CControlUI::GetPadding() const {
-    return m_rcPadding;
+    return DevicePixels(m_rcPadding);
 }
 
 void CControlUI::SetPadding(RECT rcPadding) {
@@ -136,7 +144,7 @@ void CControlUI::SetPadding(RECT rcPadding) {
 }
 
 SIZE CControlUI::GetFixedXY() const {
-    return m_cXY;
+    return {DevicePixels(m_cXY.cx), DevicePixels(m_cXY.cy)};
 }
 
 void CControlUI::SetFixedXY(SIZE szXY) {
@@ -145,7 +153,7 @@ void CControlUI::SetFixedXY(SIZE szXY) {
 }
 
 int CControlUI::GetFixedWidth() const {
-    return m_cxyFixed.cx;
+    return DevicePixels(m_cxyFixed.cx);
 }
 
 void CControlUI::SetFixedWidth(int cx) {
@@ -155,7 +163,7 @@ void CControlUI::SetFixedWidth(int cx) {
 }
 
 int CControlUI::GetFixedHeight() const {
-    return m_cxyFixed.cy;
+    return DevicePixels(m_cxyFixed.cy);
 }
 
 void CControlUI::SetFixedHeight(int cy) {
@@ -165,7 +173,7 @@ void CControlUI::SetFixedHeight(int cy) {
 }
 
 int CControlUI::GetMinWidth() const {
-    return m_cxyMin.cx;
+    return DevicePixels(m_cxyMin.cx);
 }
 
 void CControlUI::SetMinWidth(int cx) {
@@ -175,7 +183,7 @@ void CControlUI::SetMinWidth(int cx) {
 }
 
 int CControlUI::GetMaxWidth() const {
-    return m_cxyMax.cx;
+    return DevicePixels(m_cxyMax.cx);
 }
 
 void CControlUI::SetMaxWidth(int cx) {
@@ -185,7 +193,7 @@ void CControlUI::SetMaxWidth(int cx) {
 }
 
 int CControlUI::GetMinHeight() const {
-    return m_cxyMin.cy;
+    return DevicePixels(m_cxyMin.cy);
 }
 
 void CControlUI::SetMinHeight(int cy) {
@@ -195,7 +203,7 @@ void CControlUI::SetMinHeight(int cy) {
 }
 
 int CControlUI::GetMaxHeight() const {
-    return m_cxyMax.cy;
+    return DevicePixels(m_cxyMax.cy);
 }
 
 void CControlUI::SetMaxHeight(int cy) {
@@ -205,7 +213,7 @@ void CControlUI::SetMaxHeight(int cy) {
 }
 
 SIZE CControlUI::EstimateSize(SIZE /*szAvailable*/) {
-    return m_cxyFixed;
+    return {GetFixedWidth(), GetFixedHeight()};
 }
 
 CSkinString CControlUI::GetToolTip() const {
@@ -516,7 +524,9 @@ void CControlUI::PaintBorder(HDC hDC) {
     if (m_nBorderSize <= 0) return;
     const DWORD color =
         (m_bFocused && m_dwFocusBorderColor != 0) ? m_dwFocusBorderColor : m_dwBorderColor;
-    if (color != 0) CRenderEngine::DrawRect(hDC, m_rcItem, m_nBorderSize, GetAdjustColor(color));
+    if (color != 0) {
+        CRenderEngine::DrawRect(hDC, m_rcItem, DevicePixels(m_nBorderSize), GetAdjustColor(color));
+    }
 }
 
 void CControlUI::DoPostPaint(HDC /*hDC*/, const RECT& /*rcPaint*/) {}

@@ -146,6 +146,10 @@ class CControlUI {
     // control's rectangle; false when it could not be drawn.
     bool DrawImage(HDC hDC, LPCWSTR pStrImage, LPCWSTR pStrModify = nullptr);
 
+    // Skin pixels (96 dpi) in the manager's device pixels.
+    int DevicePixels(int value) const;
+    RECT DevicePixels(RECT rc) const;
+
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     CSkinString m_sVirtualWnd;

@@ -56,7 +56,7 @@ int CLabelUI::GetFont() const {
 }
 
 RECT CLabelUI::GetTextPadding() const {
-    return m_rcTextPadding;
+    return DevicePixels(m_rcTextPadding);
 }
 
 void CLabelUI::SetTextPadding(RECT rc) {
@@ -120,10 +120,11 @@ void CLabelUI::PaintText(HDC hDC) {
 
 void CLabelUI::DrawPaddedText(HDC hDC, DWORD color) {
     RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
+    const RECT padding = GetTextPadding();
+    rc.left += padding.left;
+    rc.right -= padding.right;
+    rc.top += padding.top;
+    rc.bottom -= padding.bottom;
     CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.GetData(), color, m_iFont, m_uTextStyle);
 }
 

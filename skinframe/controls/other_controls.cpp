@@ -155,12 +155,12 @@ void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     const RECT inner = GetInnerRect();
     const int width = inner.right - inner.left;
+    const int childPadding = GetChildPadding();
+    const SIZE cell = {DevicePixels(m_szItem.cx), DevicePixels(m_szItem.cy)};
     int columns = m_nColumns;
-    if (m_szItem.cx > 0)
-        columns = std::max(1, (width + m_iChildPadding) / (m_szItem.cx + m_iChildPadding));
-    const int cellWidth = m_szItem.cx > 0
-                              ? m_szItem.cx
-                              : std::max(0, (width - (columns - 1) * m_iChildPadding) / columns);
+    if (cell.cx > 0) columns = std::max(1, (width + childPadding) / (cell.cx + childPadding));
+    const int cellWidth =
+        cell.cx > 0 ? cell.cx : std::max(0, (width - (columns - 1) * childPadding) / columns);
     int column = 0;
     LONG top = inner.top;
     LONG rowHeight = 0;
@@ -172,8 +172,8 @@ void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
             continue;
         }
         const SIZE est = item->EstimateSize({cellWidth, inner.bottom - inner.top});
-        const LONG cellHeight = m_szItem.cy > 0 ? m_szItem.cy : (est.cy > 0 ? est.cy : cellWidth);
-        const LONG left = inner.left + column * (cellWidth + m_iChildPadding);
+        const LONG cellHeight = cell.cy > 0 ? cell.cy : (est.cy > 0 ? est.cy : cellWidth);
+        const LONG left = inner.left + column * (cellWidth + childPadding);
         const RECT padding = item->GetPadding();
         item->SetPos({left + padding.left, top + padding.top, left + cellWidth - padding.right,
                       top + cellHeight - padding.bottom},
@@ -181,7 +181,7 @@ void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
         rowHeight = std::max(rowHeight, cellHeight);
         if (++column == columns) {
             column = 0;
-            top += rowHeight + m_iChildPadding;
+            top += rowHeight + childPadding;
             rowHeight = 0;
         }
     }
@@ -218,19 +218,19 @@ CTreeNodeUI* CTreeNodeUI::GetChildNode(int iIndex) const {
 }
 
 SIZE CTreeNodeUI::EstimateSize(SIZE szAvailable) {
-    LONG height = m_cxyFixed.cy > 0 ? m_cxyFixed.cy : kTreeRowHeight;
+    LONG height = GetFixedHeight() > 0 ? GetFixedHeight() : DevicePixels(kTreeRowHeight);
     for (int i = 1; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);
         if (child->IsVisible()) height += child->EstimateSize(szAvailable).cy;
     }
-    return {m_cxyFixed.cx, height};
+    return {GetFixedWidth(), height};
 }
 
 void CTreeNodeUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     const RECT inner = GetInnerRect();
     LONG top = inner.top;
-    const LONG rowHeight = m_cxyFixed.cy > 0 ? m_cxyFixed.cy : kTreeRowHeight;
+    const LONG rowHeight = GetFixedHeight() > 0 ? GetFixedHeight() : DevicePixels(kTreeRowHeight);
     m_pHorizontal->SetPos({inner.left, top, inner.right, std::min(inner.bottom, top + rowHeight)},
                           bNeedInvalidate);
     top += rowHeight;

@@ -15,7 +15,7 @@ LPVOID CVerticalLayoutUI::GetInterface(LPCWSTR pstrName) {
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    ui::LayoutLinear(m_items, GetInnerRect(), m_iChildPadding, true, bNeedInvalidate);
+    ui::LayoutLinear(m_items, GetInnerRect(), GetChildPadding(), true, bNeedInvalidate);
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]->IsFloat()) SetFloatPos(static_cast<int>(i));
     }

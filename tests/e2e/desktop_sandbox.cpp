@@ -199,7 +199,7 @@ DesktopSandbox::DesktopSandbox(const SandboxOptions& options) : options_(options
         return;
     }
 
-    xvfb_ = std::make_unique<Xvfb>(1280, 800);
+    xvfb_ = std::make_unique<Xvfb>(options_.screenWidth, options_.screenHeight);
     if (!xvfb_->available()) {
         problem_ = xvfb_->reason();
         return;

@@ -27,6 +27,9 @@ struct SandboxOptions {
     // The tool as a package installed it (its executable, skin/ and tpl/ beside it), run where
     // it is; empty: a copy of the build's.
     std::string installedTool;
+    // The private X screen's size in pixels.
+    int screenWidth = 1280;
+    int screenHeight = 800;
 };
 
 class DesktopSandbox {
