@@ -36,6 +36,8 @@ class CWebViewWnd final : public CWindowWnd, public _wvBufHandler {
     LRESULT OnCreate();
     void OnDestroy();
     void OnSize();
+    // Runs the page's timers and repaints, and tells assistive technologies what changed.
+    void OnTick();
     void OnPaint();
     void OnImeStartComposition();
     // The engine's answer to a keyboard, mouse, wheel or context-menu message: true when the
