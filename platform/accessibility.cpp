@@ -62,6 +62,8 @@ PublishedContent& LastFrame() {
 
 bool Start() {
     if (!AccessibilityAllowedBy(std::getenv("NO_AT_BRIDGE"), std::getenv("GTK_A11Y"))) return false;
+    // Assistive technologies find windows on a desktop; the headless screen has none.
+    if (std::strcmp(display::Current().Name(), "x11") != 0) return false;
     const char* given = std::getenv("AT_SPI_BUS_ADDRESS");
     const std::string address = given != nullptr && given[0] != '\0'
                                     ? std::string(given)
