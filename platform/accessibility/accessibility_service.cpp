@@ -14,29 +14,34 @@
 
 namespace {
 
-std::mutex g_mutex;
-PublishedContent g_pending;  // guarded by g_mutex, as are the two flags
-bool g_hasPending = false;
-bool g_wakeScheduled = false;
+// What the window's thread hands over. Never destroyed: the service thread may still be
+// running while the process ends.
+struct Handover {
+    std::mutex mutex;
+    PublishedContent pending;  // guarded by mutex, as are the two flags
+    bool hasPending = false;
+    bool wakeScheduled = false;
+};
+Handover& handover = *new Handover;
 std::atomic<bool> g_failed{false};
 
-// The service thread's own.
+// The service thread's own; never destroyed, for the same reason.
 AccessibleMirror* g_mirror = nullptr;
 struct EmissionHook {
     guint signal;
     gulong hook;
 };
-std::vector<EmissionHook> g_hooks;
+std::vector<EmissionHook>& hooks = *new std::vector<EmissionHook>;
 
 gboolean ApplyPending(gpointer) {
     PublishedContent content;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_wakeScheduled = false;
-        if (!g_hasPending) return G_SOURCE_REMOVE;
-        content = std::move(g_pending);
-        g_pending = {};
-        g_hasPending = false;
+        std::lock_guard<std::mutex> lock(handover.mutex);
+        handover.wakeScheduled = false;
+        if (!handover.hasPending) return G_SOURCE_REMOVE;
+        content = std::move(handover.pending);
+        handover.pending = {};
+        handover.hasPending = false;
     }
     g_mirror->Apply(content);
     return G_SOURCE_REMOVE;
@@ -72,9 +77,9 @@ guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventTyp
             }
             const guint signal = g_signal_lookup(parts[2], type);
             if (signal != 0) {
-                g_hooks.push_back(
+                hooks.push_back(
                     {signal, g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr)});
-                id = static_cast<guint>(g_hooks.size());
+                id = static_cast<guint>(hooks.size());
             }
         }
     }
@@ -83,9 +88,9 @@ guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventTyp
 }
 
 void RemoveGlobalEventListener(guint id) {
-    if (id == 0 || id > g_hooks.size() || g_hooks[id - 1].hook == 0) return;
-    g_signal_remove_emission_hook(g_hooks[id - 1].signal, g_hooks[id - 1].hook);
-    g_hooks[id - 1].hook = 0;
+    if (id == 0 || id > hooks.size() || hooks[id - 1].hook == 0) return;
+    g_signal_remove_emission_hook(hooks[id - 1].signal, hooks[id - 1].hook);
+    hooks[id - 1].hook = 0;
 }
 
 void AnswerForTheProgram(const AtkLibrary& atk) {
@@ -108,8 +113,7 @@ void Run() {
     if (atk == nullptr) return Fail("the accessibility toolkit cannot be loaded");
     if (!RegisterPageAccessibleTypes(*atk)) return Fail("its object types cannot be made");
     AnswerForTheProgram(*atk);
-    static AccessibleMirror mirror(*atk);
-    g_mirror = &mirror;
+    g_mirror = new AccessibleMirror(*atk);
     // The first content, so that the program joins the bus with its page in place.
     ApplyPending(nullptr);
     if (atk->bridgeInit(nullptr, nullptr) != 0)
@@ -129,13 +133,13 @@ void StartAccessibilityService() {
 void SendToAccessibilityService(PublishedContent content) {
     if (g_failed) return;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(handover.mutex);
         // Content not merged yet keeps its tree when the new one brings none.
-        if (!content.page && g_hasPending) content.page = std::move(g_pending.page);
-        g_pending = std::move(content);
-        g_hasPending = true;
-        if (g_wakeScheduled) return;
-        g_wakeScheduled = true;
+        if (!content.page && handover.hasPending) content.page = std::move(handover.pending.page);
+        handover.pending = std::move(content);
+        handover.hasPending = true;
+        if (handover.wakeScheduled) return;
+        handover.wakeScheduled = true;
     }
     GSource* source = g_idle_source_new();
     g_source_set_callback(source, ApplyPending, nullptr, nullptr);
