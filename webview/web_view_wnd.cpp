@@ -80,7 +80,7 @@ LRESULT CWebViewWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     if (m_pView == nullptr) return DefaultProcessing(uMsg, wParam, lParam);
     if (uMsg == AccessibleActivateMessage()) {
-        m_pView->activateElement(static_cast<uint64_t>(wParam));
+        OnAccessibleActivate(static_cast<uint64_t>(wParam));
         return 0;
     }
     switch (uMsg) {
@@ -131,6 +131,13 @@ void CWebViewWnd::OnTick() {
     // What changed reaches assistive technologies with the same tick that drew it.
     if (m_pView != nullptr && AccessibilityActive())
         PublishAccessiblePage(m_hWnd, m_pView->accessiblePage());
+}
+
+void CWebViewWnd::OnAccessibleActivate(uint64_t nodeId) {
+    // As a click does: the page gets the focus first, then the element its click.
+    ::SetFocus(m_hWnd);
+    if (m_hWnd == nullptr || m_pView == nullptr) return;  // the focus change closed us
+    m_pView->activateElement(nodeId);
 }
 
 void CWebViewWnd::OnDestroy() {

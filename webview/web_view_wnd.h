@@ -38,6 +38,8 @@ class CWebViewWnd final : public CWindowWnd, public _wvBufHandler {
     void OnSize();
     // Runs the page's timers and repaints, and tells assistive technologies what changed.
     void OnTick();
+    // An assistive technology activated a node of the page (platform/accessibility.h).
+    void OnAccessibleActivate(uint64_t nodeId);
     void OnPaint();
     void OnImeStartComposition();
     // The engine's answer to a keyboard, mouse, wheel or context-menu message: true when the

@@ -72,6 +72,7 @@ def press(app, name):
 
 
 told = []
+focused = []
 
 
 def on_value_change(event):
@@ -81,7 +82,13 @@ def on_value_change(event):
         pass
 
 
+def on_focus(event):
+    if event.detail1 == 1:
+        focused.append(event.source.name)
+
+
 pyatspi.Registry.registerEventListener(on_value_change, "object:property-change:accessible-value")
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 app = wait_for("program " + PROGRAM, program, 30)
 say("program", app.name)
 frame = wait_for("frame", lambda: find(app, pyatspi.ROLE_FRAME), 10)
@@ -105,5 +112,6 @@ if not read or read[-1] != 100:
     fail("the progress bar never reached 100")
 pump()
 say("told", *told)
+say("focused", *focused)
 
 press(app, FINISH_BUTTON)

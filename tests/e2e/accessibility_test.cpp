@@ -164,6 +164,13 @@ TEST_F(Accessibility, AScreenReaderReadsTheWindowAndRunsTheRepairWithIt) {
                                    [](const std::string& l) { return l.rfind("told", 0) == 0; });
     ASSERT_NE(told, lines.end()) << said;
     EXPECT_NE(told->find(" 100"), std::string::npos) << said;
+    // Pressing moved the page's focus to the button, and the client was told (by the name the
+    // button has then: the page relabels it once the run starts).
+    const auto focused = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("focused", 0) == 0;
+    });
+    ASSERT_NE(focused, lines.end()) << said;
+    EXPECT_NE(focused->find("修复"), std::string::npos) << said;
 
     // The finish button's action ended the run as a click would: repaired, and said so.
     EXPECT_EQ(driver_->WaitForExit(), 0);
