@@ -201,7 +201,7 @@ const gchar* GetActionName(AtkAction* action, gint index) {
     return EntryOf(action) != nullptr && index == 0 ? kClickAction : nullptr;
 }
 
-const gchar* GetActionNothing(AtkAction*, gint) {
+const gchar* NoActionText(AtkAction*, gint) {
     return "";
 }
 
@@ -211,8 +211,8 @@ void InitAction(gpointer iface, gpointer) {
     action->do_action = DoAction;
     action->get_name = GetActionName;
     action->get_localized_name = GetActionName;
-    action->get_description = GetActionNothing;
-    action->get_keybinding = GetActionNothing;
+    action->get_description = NoActionText;
+    action->get_keybinding = NoActionText;
 }
 
 // AtkValue
