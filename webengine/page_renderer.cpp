@@ -585,6 +585,11 @@ bool PageRenderer::boxOf(uint64_t nodeId, Box& box) const {
     return true;
 }
 
+bool PageRenderer::isDisplayed(uint64_t nodeId) const {
+    auto found = byNode_.find(nodeId);
+    return found != byNode_.end() && found->second->get_display() != litehtml::display_none;
+}
+
 void PageRenderer::setFieldLookSource(FieldLookSource* source) {
     container_->setFieldLookSource(source);
 }

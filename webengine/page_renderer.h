@@ -75,6 +75,9 @@ class PageRenderer final : private LayoutRewrite {
     uint64_t hitTest(int x, int y, int scrollX, int scrollY) const;
     // Border box of an element in page coordinates; false when it has no box.
     bool boxOf(uint64_t nodeId, Box& box) const;
+    // Whether the element takes part in the layout (its display is not none). What is inside
+    // an element that does not is not drawn either.
+    bool isDisplayed(uint64_t nodeId) const;
     // Text fields: where they learn what to show; the caret's box (page coordinates); the
     // offset into the shown text nearest a view point.
     void setFieldLookSource(FieldLookSource* source);

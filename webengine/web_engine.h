@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/accessibility.h"
 #include "platform/win_base.h"
 
 // An opaque script value. Numbers, booleans, null and undefined are held in the value itself;
@@ -94,6 +96,14 @@ class wvWebView {
     // error is reported to the debug output and gives undefined.
     virtual jsValue runJS(const wchar_t* script) = 0;
     virtual jsExecState globalExec() = 0;
+
+    // The page as assistive technologies read it, laid out as it now stands; null when it reads
+    // as at the last call.
+    virtual std::shared_ptr<const AccessiblePage> accessiblePage() = 0;
+    // Acts on an element as a click on it would: the focus moves to it (or the nearest element
+    // around it that takes the focus), then its click event and what a click does. False when
+    // the element is gone or disabled, or the page is being replaced.
+    virtual bool activateElement(uint64_t nodeId) = 0;
 
     virtual void setClientHandler(const wvClientHandler* handler) = 0;
     virtual void setBufHandler(_wvBufHandler* handler) = 0;

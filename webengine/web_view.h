@@ -42,6 +42,8 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     jsExecState globalExec() override;
     void setClientHandler(const wvClientHandler* handler) override;
     void setBufHandler(_wvBufHandler* handler) override;
+    std::shared_ptr<const AccessiblePage> accessiblePage() override;
+    bool activateElement(uint64_t nodeId) override;
 
     // Destroys now, or once the outermost call into the view has returned.
     void destroy();
@@ -173,6 +175,21 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
     bool caretOn_ = false;
     bool selectingWithMouse_ = false;
     unsigned int highSurrogate_ = 0;
+
+    // The page as last described to assistive technologies, and what it was described from.
+    struct AccessibleSnapshotKey {
+        const Document* document = nullptr;
+        uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+        int scrollX = 0;
+        int scrollY = 0;
+        const Node* focused = nullptr;
+        const Node* pressed = nullptr;
+        bool operator==(const AccessibleSnapshotKey&) const = default;
+    };
+    AccessibleSnapshotKey accessibleKey_;
+    std::shared_ptr<const AccessiblePage> accessiblePage_;
 
     int busy_ = 0;
     bool destroyPending_ = false;

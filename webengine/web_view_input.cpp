@@ -508,6 +508,29 @@ void WebView::activateByKey(Node* focused) {
     if (script_->dispatch(keep.get(), click)) clickDefault(keep.get());
 }
 
+// An assistive technology's click: the focus moves as a mouse click would move it, then the
+// element is activated as Enter activates it.
+bool WebView::activateElement(uint64_t nodeId) {
+    if (!script_ || hasPendingLoad_) return false;
+    CallScope scope(*this);
+    updateLayout();
+    Node* node = nodeById(nodeId);
+    if (node == nullptr || !node->isElement() || !node->isConnected()) return false;
+    if (node->hasAttribute("disabled") ||
+        AsciiLower(node->attributeOr("aria-disabled")) == "true") {
+        return false;
+    }
+    Node::Ptr keep = node->ptr();
+    for (Node* n = node; n != nullptr; n = n->parent()) {
+        if (!IsFocusable(*n)) continue;
+        setFocusedNode(n);
+        break;
+    }
+    if (!script_ || !keep->isConnected()) return true;
+    activateByKey(keep.get());
+    return true;
+}
+
 // focus and blur do not bubble and cannot be cancelled.
 void WebView::dispatchFocusChange(Node* node, const char* type) {
     EventInit init;

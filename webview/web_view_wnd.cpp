@@ -1,5 +1,6 @@
 #include "webview/web_view_wnd.h"
 
+#include "platform/accessibility.h"
 #include "skinframe/paint_manager.h"
 #include "webview/view_input_flags.h"
 #include "webview/web_view_ui.h"
@@ -78,6 +79,10 @@ LRESULT CWebViewWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (m_pView == nullptr) return DefaultProcessing(uMsg, wParam, lParam);
+    if (uMsg == AccessibleActivateMessage()) {
+        OnAccessibleActivate(static_cast<uint64_t>(wParam));
+        return 0;
+    }
     switch (uMsg) {
         case WM_SIZE:
             OnSize();
@@ -92,7 +97,7 @@ LRESULT CWebViewWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             OnPaint();
             return 0;
         case WM_TIMER:
-            if (wParam == kTickTimerId) m_pView->tick();
+            if (wParam == kTickTimerId) OnTick();
             return 0;
         case WM_IME_STARTCOMPOSITION:
             OnImeStartComposition();
@@ -121,7 +126,22 @@ LRESULT CWebViewWnd::OnCreate() {
     return 0;
 }
 
+void CWebViewWnd::OnTick() {
+    m_pView->tick();
+    // What changed reaches assistive technologies with the same tick that drew it.
+    if (m_pView != nullptr && AccessibilityActive())
+        PublishAccessiblePage(m_hWnd, m_pView->accessiblePage());
+}
+
+void CWebViewWnd::OnAccessibleActivate(uint64_t nodeId) {
+    // As a click does: the page gets the focus first, then the element its click.
+    ::SetFocus(m_hWnd);
+    if (m_hWnd == nullptr || m_pView == nullptr) return;  // the focus change closed us
+    m_pView->activateElement(nodeId);
+}
+
 void CWebViewWnd::OnDestroy() {
+    WithdrawAccessiblePage(m_hWnd);
     if (m_pView != nullptr) {
         wvWebView* pView = m_pView;
         m_pView = nullptr;

@@ -39,6 +39,10 @@ class CWebViewWnd final : public CWindowWnd, public _wvBufHandler {
     LRESULT OnCreate();
     void OnDestroy();
     void OnSize();
+    // Runs the page's timers and repaints, and tells assistive technologies what changed.
+    void OnTick();
+    // An assistive technology activated a node of the page (platform/accessibility.h).
+    void OnAccessibleActivate(uint64_t nodeId);
     void OnPaint();
     void OnImeStartComposition();
     // The engine's answer to a keyboard, mouse, wheel or context-menu message: true when the

@@ -72,6 +72,10 @@ class Backend {
     // another program.
     virtual void ClipboardTextChanged(const std::string&) {}
     virtual bool DesktopClipboardText(std::string&) { return false; }
+
+    // Where the desktop's accessibility bus listens, as the desktop announces it to every program
+    // on the screen (X11: the root window's AT_SPI_BUS); empty when it announces none.
+    virtual std::string AccessibilityBusAddress() { return {}; }
 };
 
 // The backend in use; chosen on first use (headless unless another is installed).

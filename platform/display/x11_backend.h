@@ -52,6 +52,7 @@ class X11Backend : public Backend {
     void CaptureChanged(HWND capture) override;
     void ClipboardTextChanged(const std::string& text) override;
     bool DesktopClipboardText(std::string& text) override;
+    std::string AccessibilityBusAddress() override;
 
   private:
     // What the server shows of a window: a copy of its backing store as last presented, in an

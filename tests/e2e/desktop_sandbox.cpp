@@ -256,7 +256,8 @@ std::unique_ptr<SpawnedProcess> DesktopSandbox::StartTool() const {
 std::vector<std::string> SandboxEnvironment(const std::string& display,
                                             const std::string& openerFolder) {
     std::string path = openerFolder + ":/usr/bin:/bin";
-    return {"DISPLAY=" + display, "IEFIX_DISPLAY=", "PATH=" + path, "http_proxy=",
-            "https_proxy=",       "all_proxy=",     "HTTP_PROXY=",  "HTTPS_PROXY=",
-            "ALL_PROXY=",         "no_proxy=",      "XAUTHORITY="};
+    return {"DISPLAY=" + display, "IEFIX_DISPLAY=", "PATH=" + path, "http_proxy=", "https_proxy=",
+            "all_proxy=", "HTTP_PROXY=", "HTTPS_PROXY=", "ALL_PROXY=", "no_proxy=", "XAUTHORITY=",
+            // The sandbox's desktop has only the buses a test starts on it.
+            "DBUS_SESSION_BUS_ADDRESS=", "AT_SPI_BUS_ADDRESS="};
 }

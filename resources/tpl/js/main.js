@@ -138,6 +138,7 @@
     value = Math.max(0, Math.min(100, value));
     showProgress();
     byId('bar').style.width = (value * 4.2) + 'px';
+    byId('track').setAttribute('aria-valuenow', String(value));
     byId('percent').textContent = value + '%';
     if (typeof record.progress_tip === 'string') byId('tip').textContent = record.progress_tip;
   };
