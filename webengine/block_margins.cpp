@@ -23,6 +23,12 @@ class DeclaredEdges final : public html_tag {
     static litehtml::css_margins& paddings(html_tag& el) {
         return el.*(&DeclaredEdges::m_css_padding);
     }
+    static const litehtml::css_margins& margins(const html_tag& el) {
+        return el.*(&DeclaredEdges::m_css_margins);
+    }
+    static const litehtml::css_margins& paddings(const html_tag& el) {
+        return el.*(&DeclaredEdges::m_css_padding);
+    }
     static const litehtml::css_borders& borders(const html_tag& el) {
         return el.*(&DeclaredEdges::m_css_borders);
     }
@@ -107,6 +113,31 @@ bool KeepsMarginsInside(const html_tag& el) {
 bool IsBlockContainer(const html_tag& el) {
     return KeepsMarginsInside(el) || el.get_display() == litehtml::display_block ||
            el.get_display() == litehtml::display_list_item;
+}
+
+// An inline box with nothing in it but collapsible spaces and more such boxes, and no padding,
+// border or margin at its sides: a line holding only these takes no room, so margins collapse
+// across it (a named anchor before a heading, as documentation generators write).
+bool TakesNoLineRoom(const element& el, int depth) {
+    if (el.is_white_space()) return el.get_white_space() < litehtml::white_space_pre;
+    if (el.is_comment()) return true;
+    const auto* tag = dynamic_cast<const html_tag*>(&el);
+    if (tag == nullptr || depth >= kMaxDepth || el.get_display() != litehtml::display_inline ||
+        el.is_replaced() || el.is_break() || !InFlow(el)) {
+        return false;
+    }
+    const litehtml::css_margins& padding = DeclaredEdges::paddings(*tag);
+    const litehtml::css_borders& borders = DeclaredEdges::borders(*tag);
+    const litehtml::css_margins& margins = DeclaredEdges::margins(*tag);
+    if (padding.left.val() != 0 || padding.right.val() != 0 || margins.left.val() != 0 ||
+        margins.right.val() != 0 || HasBorder(borders.left) || HasBorder(borders.right)) {
+        return false;
+    }
+    for (size_t i = 0; i < el.get_children_count(); ++i) {
+        element::ptr child = el.get_child(static_cast<int>(i));
+        if (child && !TakesNoLineRoom(*child, depth + 1)) return false;
+    }
+    return true;
 }
 
 bool IsCell(const html_tag& el) {
@@ -203,8 +234,7 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
         if (!InFlow(*child)) continue;
         if (tag != nullptr && IsBlockLevel(*tag) && tag->get_clear() == litehtml::clear_none) {
             children.push_back({tag, inner});
-        } else if (!child->is_white_space() ||
-                   child->get_white_space() >= litehtml::white_space_pre) {
+        } else if (!TakesNoLineRoom(*child, depth + 1)) {
             children.push_back({});
         }
     }

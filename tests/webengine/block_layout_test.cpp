@@ -77,6 +77,11 @@ TEST_F(BlockLayoutTest, MarginsCollapseThroughParentsAndEmptyBlocks) {
          "<body><h2 id=h>Head</h2><div id=a style='margin-top:-10px'><p>neg</p></div><table "
          "id=t><tr><td id=c><p id=cp>in cell</p></td></tr></table></body>",
          {{"h", 20}, {"a", 58}, {"t", 93, 57}, {"cp", 112}}},
+        {"empty named anchors, as documentation tools write them, take no line",
+         kStandards,
+         "<body><div id=book><a name=x></a><div id=tp><h1 id=h>Title</h1><p id=p1>one</p><div "
+         "id=ln><p id=e></p><a name=y> </a><p id=p2>two</p></div></div></div></body>",
+         {{"book", 21}, {"h", 21}, {"p1", 81}, {"ln", 116, 19}, {"p2", 116}}},
     });
 }
 
@@ -116,6 +121,35 @@ TEST_F(BlockLayoutTest, PagesWithoutADoctypeDropDefaultMarginsAtTheirEdges) {
          kStandards,
          "<body><h1 id=h>head</h1><div id=d><p id=p>p</p></div></body>",
          {{"h", 21}, {"d", 81}}},
+    });
+}
+
+TEST_F(BlockLayoutTest, OldDoctypesAskForTheOlderPageModeAsInBrowsers) {
+    const char* kPage = "<body><h2 id=h>Title</h2><p id=p>text</p></body>";
+    Check({
+        {"HTML 4.0 Transitional, even with a system identifier",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/REC-html40/loose.dtd\"><html>",
+         kPage,
+         {{"h", 8}, {"p", 56}}},
+        {"HTML 4.01 Transitional without a system identifier",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html>",
+         kPage,
+         {{"h", 8}, {"p", 56}}},
+        {"HTML 2.0",
+         "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\"><html>",
+         kPage,
+         {{"h", 8}, {"p", 56}}},
+        {"HTML 4.01 Transitional with a system identifier keeps the margins",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+         "\"http://www.w3.org/TR/html4/loose.dtd\"><html>",
+         kPage,
+         {{"h", 20}, {"p", 68}}},
+        {"XHTML 1.0 Transitional keeps them",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><html>",
+         kPage,
+         {{"h", 20}, {"p", 68}}},
     });
 }
 
