@@ -435,6 +435,24 @@ std::string WeightWord(std::string_view token) {
     return std::string(token);
 }
 
+// litehtml keeps font sizes in whole pixels and cuts the fraction of a percentage or of a pixel
+// or point size (80% of 16 px gives 12 px, where a browser draws 12.8 and a 13 px font comes
+// nearer); a size in em it rounds. So percentages are handed over in em, and pixel and point
+// sizes rounded to whole pixels. Other units stay as written.
+std::string WholePixelFontSize(std::string_view number, const std::string& unit) {
+    double value = std::strtod(std::string(number).c_str(), nullptr);
+    char buffer[32];
+    if (unit == "%") {
+        std::snprintf(buffer, sizeof buffer, "%.6gem", value / 100);
+    } else if (unit == "px" || unit == "pt") {
+        double px = unit == "pt" ? value * 4 / 3 : value;
+        std::snprintf(buffer, sizeof buffer, "%.0fpx", std::min(std::round(px), 1e6));
+    } else {
+        return std::string(number) + unit;
+    }
+    return buffer;
+}
+
 }  // namespace
 
 StyleSheetFilter::StyleSheetFilter() = default;
@@ -570,9 +588,12 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
     }
     if (property == "display") return DisplayValue(value, out);
     bool weightInside = property == "font-weight" || property == "font";
+    bool sizeSeen = false;
+    bool afterSlash = false;
     size_t pos = 0;
     while (pos < value.size()) {
         char c = value[pos];
+        afterSlash = afterSlash || c == '/';
         if (c == '"' || c == '\'') {
             size_t end = SkipQuoted(value, pos);
             out.append(value.substr(pos, end - pos));
@@ -600,8 +621,15 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
             }
             size_t unitEnd = end;
             while (unitEnd < value.size() && IsNameChar(value[unitEnd])) ++unitEnd;
+            if (unitEnd == end && unitEnd < value.size() && value[unitEnd] == '%') ++unitEnd;
             std::string unit = AsciiLower(value.substr(end, unitEnd - end));
-            if (unit == "ex" || unit == "ch") {
+            // The font size of "font" is its first length, before any "/line-height".
+            const bool fontSize = !unit.empty() && !sizeSeen && !afterSlash &&
+                                  (property == "font-size" || property == "font");
+            sizeSeen = sizeSeen || fontSize;
+            if (fontSize) {
+                out += WholePixelFontSize(value.substr(pos, end - pos), unit);
+            } else if (unit == "ex" || unit == "ch") {
                 double number =
                     std::strtod(std::string(value.substr(pos, end - pos)).c_str(), nullptr);
                 double em = number * (unit == "ex" ? ratios_.exPerEm : ratios_.chPerEm);

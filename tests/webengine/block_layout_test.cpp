@@ -153,4 +153,33 @@ TEST_F(BlockLayoutTest, OldDoctypesAskForTheOlderPageModeAsInBrowsers) {
     });
 }
 
+TEST_F(BlockLayoutTest, LineHeightsInPercentOrEmAreInheritedAsLengths) {
+    Check({
+        {"a body font of 80%/126% gives a heading lines of the body's height",
+         kStandards,
+         "<body style='font: 80%/126% sans-serif'><h1 id=h>Title</h1><p id=p>one<br>two</p><div "
+         "style='font-size:10px;line-height:2em'><p id=q style='font-size:20px'>x</p></div><div "
+         "style='line-height:150%'><h2 id=r>head</h2></div></body>",
+         {{"h", 17, 16}, {"p", 50, 32}, {"q", 102, 20}, {"r", 142, 19}}},
+    });
+}
+
+// litehtml keeps font sizes in whole pixels; a fractional size is drawn at the nearest one, so
+// text runs about as long as a browser's (Chromium's widths of the same line).
+TEST_F(BlockLayoutTest, FractionalFontSizesComeNearTheBrowsersTextWidth) {
+    OpenHtml(std::string(kStandards) +
+                 "<style>span{display:inline-block}</style><body><div><span id=a "
+                 "style='font-size:80%'>Redistribution and use in source and binary "
+                 "forms</span></div><div><span id=b style='font-size:12.8px'>Redistribution and "
+                 "use in source and binary forms</span></div><div><span id=c "
+                 "style='font:117% sans-serif'>Redistribution and use in source and binary "
+                 "forms</span></div></body></html>",
+             800, 600);
+    const std::pair<const char*, double> kChromiumWidths[] = {
+        {"a", 319.5}, {"b", 319.5}, {"c", 467.0}};
+    for (const auto& [id, width] : kChromiumWidths) {
+        EXPECT_NEAR(Measure(id, "width"), width, width * 0.025) << id;
+    }
+}
+
 }  // namespace
