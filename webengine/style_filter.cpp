@@ -772,14 +772,69 @@ std::string StyleSheetFilter::filterRules(std::string_view css, std::vector<std:
             }
             continue;
         }
+        std::string declarations;
+        std::string nested = unnestRules(prelude, body, declarations);
         std::string selectors = filterSelectorList(prelude);
-        if (selectors.empty()) continue;
-        out += selectors;
-        out.push_back('{');
-        out += filterDeclarations(body);
-        out += "}\n";
+        // A rule that only holds rules gives nothing of its own.
+        if (!selectors.empty() && (nested.empty() || !TrimAscii(declarations).empty())) {
+            out += selectors;
+            out.push_back('{');
+            out += filterDeclarations(declarations);
+            out += "}\n";
+        }
+        if (!nested.empty() && depth < kMaxNesting) out += filterRules(nested, imports, depth + 1);
     }
     return out;
+}
+
+// Rules written inside a rule, as current sheets may: "A { color: red; B { ... } }" is read as
+// "A { color: red }" and "A B { ... }", and "&" in B stands for A. Without this the inner rule's
+// declarations would be taken for A's. Nested at-rules are left out.
+std::string StyleSheetFilter::unnestRules(std::string_view prelude, std::string_view body,
+                                          std::string& declarations) const {
+    constexpr size_t kMaxCombinations = 64;
+    std::string rules;
+    std::vector<std::string_view> outer = SplitTopLevel(prelude, ',');
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t end = FindTopLevel(body, pos, "{;");
+        if (end == std::string_view::npos || body[end] == ';') {
+            size_t stop = end == std::string_view::npos ? body.size() : end + 1;
+            declarations.append(body.substr(pos, stop - pos));
+            pos = stop;
+            continue;
+        }
+        size_t close = MatchingBrace(body, end);
+        std::string_view inner = TrimAscii(body.substr(pos, end - pos));
+        std::string_view block = body.substr(end + 1, close > end ? close - end - 1 : 0);
+        pos = close + 1;
+        std::vector<std::string_view> innerList = SplitTopLevel(inner, ',');
+        if (inner.empty() || inner[0] == '@' ||
+            outer.size() * innerList.size() > kMaxCombinations) {
+            continue;
+        }
+        std::string combined;
+        for (std::string_view parent : outer) {
+            for (std::string_view child : innerList) {
+                parent = TrimAscii(parent);
+                child = TrimAscii(child);
+                if (!combined.empty()) combined.push_back(',');
+                if (child.find('&') == std::string_view::npos) {
+                    combined.append(parent).append(" ").append(child);
+                    continue;
+                }
+                for (char c : child) {
+                    if (c == '&') {
+                        combined.append(parent);
+                    } else {
+                        combined.push_back(c);
+                    }
+                }
+            }
+        }
+        rules += combined + "{" + std::string(block) + "}\n";
+    }
+    return rules;
 }
 
 std::string StyleSheetFilter::filterSelectorList(std::string_view prelude) {

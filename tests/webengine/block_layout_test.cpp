@@ -182,4 +182,29 @@ TEST_F(BlockLayoutTest, FractionalFontSizesComeNearTheBrowsersTextWidth) {
     }
 }
 
+// A rule inside a rule (as highlighting sheets are written now) styles its own elements; before,
+// its declarations were read as the outer rule's, padding every element of the page.
+TEST_F(BlockLayoutTest, RulesNestedInRulesApplyToTheirOwnElements) {
+    OpenHtml(std::string(kStandards) +
+                 "<style>:not(.dark) { pre code.x { display: block; padding: 1em; } code.x { "
+                 "padding: 3px 5px; } } .card { margin-left: 10px; & .t { margin-left: 30px; } "
+                 ".u, &.v { margin-left: 50px } }</style><body><div id=a>plain</div><div "
+                 "class=card id=c><div class=t id=t>t</div><div class=u id=u>u</div></div><div "
+                 "class='card v' id=v>v</div><pre><code id=x class=x>code</code></pre></body>"
+                 "</html>",
+             800, 600);
+    struct Box {
+        const char* id;
+        int left, top, height;
+    };
+    // As Chromium places them.
+    const Box kChromium[] = {{"a", 8, 8, 19},   {"c", 18, 27, 38}, {"t", 48, 27, 19},
+                             {"u", 68, 46, 19}, {"v", 58, 65, 19}, {"x", 8, 97, 41}};
+    for (const Box& box : kChromium) {
+        EXPECT_NEAR(Measure(box.id, "left"), box.left, 1) << box.id;
+        EXPECT_NEAR(Measure(box.id, "top"), box.top, 1) << box.id;
+        EXPECT_NEAR(Measure(box.id, "height"), box.height, 1) << box.id;
+    }
+}
+
 }  // namespace

@@ -84,6 +84,15 @@ TEST(StyleFilter, CustomPropertiesOfThePageReplaceVarWithFallbacksAndNesting) {
     EXPECT_EQ(filter.filterDeclarations("color:var(--fg)"), "");
 }
 
+TEST(StyleFilter, NestedRulesComeOutAsRulesOfTheirOwn) {
+    StyleSheetFilter filter;
+    EXPECT_EQ(filter.filterSheet(".a, .b { color: red; .c { top: 1px } &:hover, & > .d { top: 2px "
+                                 "} @media print { .e { top: 3px } } left: 4px }"),
+              ".a,.b{color:red;left:4px;}\n.a .c,.b .c{top:1px;}\n"
+              ".a:hover,.a > .d,.b:hover,.b > .d{top:2px;}\n");
+    EXPECT_EQ(filter.filterSheet(":not(.x) { p { q { top: 1px } } }"), ":not(.x) p q{top:1px;}\n");
+}
+
 TEST(StyleFilter, SheetsKeepMediaAndImportsDropOtherGroupingRules) {
     StyleSheetFilter filter;
     std::vector<std::string> imports;
