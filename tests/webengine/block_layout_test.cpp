@@ -207,4 +207,32 @@ TEST_F(BlockLayoutTest, RulesNestedInRulesApplyToTheirOwnElements) {
     }
 }
 
+// An image that cannot be shown, with alt text, is drawn as the broken-image picture and the text
+// at the text's size, whatever width and height its attributes or the page's rules give it.
+TEST_F(BlockLayoutTest, AMissingImageWithAltTextTakesTheSizeOfItsText) {
+    OpenHtml(std::string(kStandards) +
+                 "<style>img#logo{width:396px;height:69px}</style><body><p><img id=logo "
+                 "src=missing.png alt='Underscore.js'></p><p id=p2>next</p><p><img id=i2 "
+                 "src=missing.png alt=Sized width=100 height=50></p><p><img id=i3 "
+                 "src=missing.png alt=Styled style='width:120px;height:60px'></p><p "
+                 "id=p5>end</p></body></html>",
+             800, 600);
+    struct Box {
+        const char* id;
+        int top, height;
+        double width;
+    };
+    // As Chromium draws them.
+    const Box kChromium[] = {{"logo", 16, 19, 125.3},
+                             {"p2", 51, 19, 784},
+                             {"i2", 86, 19, 59},
+                             {"i3", 121, 19, 66.3},
+                             {"p5", 156, 19, 784}};
+    for (const Box& box : kChromium) {
+        EXPECT_NEAR(Measure(box.id, "top"), box.top, 1) << box.id;
+        EXPECT_NEAR(Measure(box.id, "height"), box.height, 1) << box.id;
+        EXPECT_NEAR(Measure(box.id, "width"), box.width, 3) << box.id;
+    }
+}
+
 }  // namespace
