@@ -425,6 +425,22 @@ bool DisplayValue(std::string_view value, std::string& out) {
     return false;
 }
 
+// litehtml takes a position it does not know, such as sticky, for an absolute one, lifting the box
+// out of the flow over what follows. A sticky box stands in the flow, where a page that has not
+// been scrolled shows it, so it is handed over as relative.
+bool PositionValue(std::string_view value, std::string& out) {
+    std::string lower = AsciiLower(value);
+    if (lower == "sticky" || lower == "-webkit-sticky") lower = "relative";
+    static const char* const kKnown[] = {"static", "relative", "absolute", "fixed", "inherit"};
+    for (const char* known : kKnown) {
+        if (lower == known) {
+            out = lower;
+            return true;
+        }
+    }
+    return false;
+}
+
 // litehtml reads the numeric weights up to 700 as normal; they are handed over as the keyword
 // a browser would draw with the faces installed (regular and bold).
 std::string WeightWord(std::string_view token) {
@@ -587,6 +603,7 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
         value = TrimAscii(substituted);
     }
     if (property == "display") return DisplayValue(value, out);
+    if (property == "position") return PositionValue(value, out);
     bool weightInside = property == "font-weight" || property == "font";
     bool sizeSeen = false;
     bool afterSlash = false;

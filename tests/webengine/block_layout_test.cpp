@@ -153,6 +153,17 @@ TEST_F(BlockLayoutTest, OldDoctypesAskForTheOlderPageModeAsInBrowsers) {
     });
 }
 
+TEST_F(BlockLayoutTest, AStickyHeaderStandsInTheFlowOfAPageNotScrolled) {
+    Check({
+        {"what follows it starts below it",
+         kStandards,
+         "<style>.h{position:sticky;top:-1px;padding-top:1rem}</style><body "
+         "style='margin:0'><div id=c><div class=h id=h>header</div><div id=n>next</div></div>"
+         "</body>",
+         {{"c", 0, 54}, {"h", 0, 35}, {"n", 35, 19}}},
+    });
+}
+
 TEST_F(BlockLayoutTest, LineHeightsInPercentOrEmAreInheritedAsLengths) {
     Check({
         {"a body font of 80%/126% gives a heading lines of the body's height",
