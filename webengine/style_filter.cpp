@@ -810,6 +810,8 @@ std::string StyleSheetFilter::filterRules(std::string_view css, std::vector<std:
 std::string StyleSheetFilter::unnestRules(std::string_view prelude, std::string_view body,
                                           std::string& declarations) const {
     constexpr size_t kMaxCombinations = 64;
+    // "&" copies the outer selector each time it is written: the combined list is bounded.
+    constexpr size_t kMaxCombinedLength = 16 * 1024;
     std::string rules;
     std::vector<std::string_view> outer = SplitTopLevel(prelude, ',');
     size_t pos = 0;
@@ -841,6 +843,7 @@ std::string StyleSheetFilter::unnestRules(std::string_view prelude, std::string_
                     continue;
                 }
                 for (char c : child) {
+                    if (combined.size() > kMaxCombinedLength) break;
                     if (c == '&') {
                         combined.append(parent);
                     } else {
@@ -849,6 +852,7 @@ std::string StyleSheetFilter::unnestRules(std::string_view prelude, std::string_
                 }
             }
         }
+        if (combined.size() > kMaxCombinedLength) continue;
         rules += combined + "{" + std::string(block) + "}\n";
     }
     return rules;

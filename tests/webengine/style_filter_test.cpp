@@ -94,6 +94,12 @@ TEST(StyleFilter, NestedRulesComeOutAsRulesOfTheirOwn) {
               ".a,.b{color:red;left:4px;}\n.a .c,.b .c{top:1px;}\n"
               ".a:hover,.a > .d,.b:hover,.b > .d{top:2px;}\n");
     EXPECT_EQ(filter.filterSheet(":not(.x) { p { q { top: 1px } } }"), ":not(.x) p q{top:1px;}\n");
+    // Each level writes the outer selector eight times: left out before it grows without end.
+    std::string deep;
+    for (int i = 0; i < 8; ++i) deep += ".a" + std::to_string(i) + "&&&&&&&& {";
+    std::string sheet =
+        filter.filterSheet(".outer { " + deep + " top: 1px" + std::string(8, '}') + " }");
+    EXPECT_LT(sheet.size(), 64u * 1024) << sheet.size();
 }
 
 TEST(StyleFilter, SheetsKeepMediaAndImportsDropOtherGroupingRules) {
