@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "webengine/master_css.h"
+#include "webengine/tag_members.h"
 
 namespace webengine {
 
@@ -12,21 +13,6 @@ namespace {
 
 using litehtml::element;
 using litehtml::html_tag;
-
-// litehtml keeps an element's declared box edges to itself and offers no setter; a class derived
-// from it may name them, which is all this one does. It is never made.
-class DeclaredEdges final : public html_tag {
-  public:
-    static litehtml::css_margins& margins(html_tag& el) {
-        return el.*(&DeclaredEdges::m_css_margins);
-    }
-    static litehtml::css_margins& paddings(html_tag& el) {
-        return el.*(&DeclaredEdges::m_css_padding);
-    }
-    static const litehtml::css_borders& borders(const html_tag& el) {
-        return el.*(&DeclaredEdges::m_css_borders);
-    }
-};
 
 constexpr int kMaxDepth = 512;
 
@@ -109,6 +95,31 @@ bool IsBlockContainer(const html_tag& el) {
            el.get_display() == litehtml::display_list_item;
 }
 
+// An inline box with nothing in it but collapsible spaces and more such boxes, and no padding,
+// border or margin at its sides: a line holding only these takes no room, so margins collapse
+// across it (a named anchor before a heading, as documentation generators write).
+bool TakesNoLineRoom(const element& el, int depth) {
+    if (el.is_white_space()) return el.get_white_space() < litehtml::white_space_pre;
+    if (el.is_comment()) return true;
+    const auto* tag = dynamic_cast<const html_tag*>(&el);
+    if (tag == nullptr || depth >= kMaxDepth || el.get_display() != litehtml::display_inline ||
+        el.is_replaced() || el.is_break() || !InFlow(el)) {
+        return false;
+    }
+    const litehtml::css_margins& padding = TagMembers::paddings(*tag);
+    const litehtml::css_borders& borders = TagMembers::borders(*tag);
+    const litehtml::css_margins& margins = TagMembers::margins(*tag);
+    if (padding.left.val() != 0 || padding.right.val() != 0 || margins.left.val() != 0 ||
+        margins.right.val() != 0 || HasBorder(borders.left) || HasBorder(borders.right)) {
+        return false;
+    }
+    for (size_t i = 0; i < el.get_children_count(); ++i) {
+        element::ptr child = el.get_child(static_cast<int>(i));
+        if (child && !TakesNoLineRoom(*child, depth + 1)) return false;
+    }
+    return true;
+}
+
 bool IsCell(const html_tag& el) {
     return el.get_display() == litehtml::display_table_cell;
 }
@@ -141,8 +152,8 @@ class MarginPass {
         length.set_value(static_cast<float>(px), units_);
         written_.push_back(px);
     }
-    void setTop(html_tag& el, int px) { set(DeclaredEdges::margins(el).top, px); }
-    void setBottom(html_tag& el, int px) { set(DeclaredEdges::margins(el).bottom, px); }
+    void setTop(html_tag& el, int px) { set(TagMembers::margins(el).top, px); }
+    void setBottom(html_tag& el, int px) { set(TagMembers::margins(el).bottom, px); }
     // The bottom margin of a last box and of every block between it and outer, which litehtml
     // hands the margin on to.
     void setBottomChain(html_tag& carrier, const html_tag& outer, int px) {
@@ -203,8 +214,7 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
         if (!InFlow(*child)) continue;
         if (tag != nullptr && IsBlockLevel(*tag) && tag->get_clear() == litehtml::clear_none) {
             children.push_back({tag, inner});
-        } else if (!child->is_white_space() ||
-                   child->get_white_space() >= litehtml::white_space_pre) {
+        } else if (!TakesNoLineRoom(*child, depth + 1)) {
             children.push_back({});
         }
     }
@@ -227,12 +237,12 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
     int paddingBottom = 0;
     bool paddingKnown = DeclaredPixels(el, "padding-top", paddingTop) &&
                         DeclaredPixels(el, "padding-bottom", paddingBottom);
-    const litehtml::css_borders& borders = DeclaredEdges::borders(el);
+    const litehtml::css_borders& borders = TagMembers::borders(el);
     const bool openTop = paddingKnown && paddingTop == 0 && !HasBorder(borders.top);
     const bool openBottom = paddingKnown && paddingBottom == 0 && !HasBorder(borders.bottom);
     // A margin moved into the padding on an earlier run is taken out again.
-    if (inside && openTop) set(DeclaredEdges::paddings(el).top, 0);
-    if (inside && openBottom) set(DeclaredEdges::paddings(el).bottom, 0);
+    if (inside && openTop) set(TagMembers::paddings(el).top, 0);
+    if (inside && openBottom) set(TagMembers::paddings(el).bottom, 0);
     const bool collapsesTop = openTop && !inside && el.have_parent() && self.known;
     const bool movesTopInside = openTop && inside && el.have_parent() && InFlow(el);
     int minHeight = 0;
@@ -334,7 +344,7 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
         } else if (movesTopInside && topMargin.value() > 0) {
             // litehtml would move the margin out of a box that keeps it inside; as padding it
             // draws the same.
-            set(DeclaredEdges::paddings(el).top, topMargin.value());
+            set(TagMembers::paddings(el).top, topMargin.value());
         } else {
             setTop(*topCarrier, topMargin.value());
         }
@@ -361,7 +371,7 @@ BlockMargins MarginPass::visit(html_tag& el, int depth) {
             self.bottomCarrier = bottomCarrier;
         } else if (openBottom && inside && el.have_parent() && InFlow(el) &&
                    bottomMargin.value() > 0) {
-            set(DeclaredEdges::paddings(el).bottom, bottomMargin.value());
+            set(TagMembers::paddings(el).bottom, bottomMargin.value());
         } else {
             setBottomChain(*bottomCarrier, el, bottomMargin.value());
             setBottom(el, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "webengine/doctype_mode.h"
 #include "webengine/text_util.h"
 
 namespace webengine {
@@ -204,7 +205,14 @@ void ParseDocument(Document& doc, std::string_view html) {
     options.max_errors = 0;
     GumboOutputPtr output(gumbo_parse_with_options(&options, html.data(), html.size()));
     if (!output) return;
-    doc.setQuirksMode(output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS);
+    const GumboDocument& parsed = output->document->v.document;
+    Doctype doctype;
+    doctype.present = parsed.has_doctype;
+    doctype.name = parsed.name != nullptr ? parsed.name : "";
+    doctype.publicId = parsed.public_identifier != nullptr ? parsed.public_identifier : "";
+    doctype.systemId = parsed.system_identifier != nullptr ? parsed.system_identifier : "";
+    doc.setQuirksMode(parsed.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS ||
+                      AsksForOlderPageMode(doctype));
     Convert(doc, output->document, doc.root());
 }
 

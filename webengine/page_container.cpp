@@ -57,6 +57,28 @@ class TextContentElement final : public litehtml::html_tag {
     std::string text_;
 };
 
+// The small picture browsers show for an image that cannot be shown, 14 px square from the
+// point given: a sheet of paper with a torn corner and a small landscape on it.
+void DrawBrokenImagePicture(cairo_t* cr, double left, double top) {
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_move_to(cr, left + 1, top + 1);
+    cairo_line_to(cr, left + 10, top + 1);
+    cairo_line_to(cr, left + 13, top + 4);
+    cairo_line_to(cr, left + 13, top + 13);
+    cairo_line_to(cr, left + 1, top + 13);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.55, 0.25);
+    cairo_move_to(cr, left + 2, top + 12);
+    cairo_line_to(cr, left + 6, top + 8);
+    cairo_line_to(cr, left + 9, top + 11);
+    cairo_line_to(cr, left + 12, top + 9);
+    cairo_line_to(cr, left + 12, top + 12);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 // An image that cannot be shown and has no alt text: a box of its given size (16 px square
 // without one) holding the small picture browsers show for a broken image.
 class BrokenImageElement final : public litehtml::html_tag {
@@ -86,26 +108,46 @@ class BrokenImageElement final : public litehtml::html_tag {
         cairo_save(cr);
         cairo_rectangle(cr, x + p.x, y + p.y, p.width, p.height);
         cairo_clip(cr);
-        // A sheet of paper with a torn corner and a small landscape on it.
-        cairo_set_line_width(cr, 1);
-        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-        cairo_move_to(cr, left + 1, top + 1);
-        cairo_line_to(cr, left + 10, top + 1);
-        cairo_line_to(cr, left + 13, top + 4);
-        cairo_line_to(cr, left + 13, top + 13);
-        cairo_line_to(cr, left + 1, top + 13);
-        cairo_close_path(cr);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.2, 0.55, 0.25);
-        cairo_move_to(cr, left + 2, top + 12);
-        cairo_line_to(cr, left + 6, top + 8);
-        cairo_line_to(cr, left + 9, top + 11);
-        cairo_line_to(cr, left + 12, top + 9);
-        cairo_line_to(cr, left + 12, top + 12);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        DrawBrokenImagePicture(cr, left, top);
         cairo_restore(cr);
     }
+};
+
+// An image that cannot be shown, with alt text: the picture for a broken image and the text on
+// one line, as browsers draw it, at the size of the text whatever width and height the page gave
+// the image.
+class AltTextImageElement final : public litehtml::html_tag {
+  public:
+    AltTextImageElement(const std::shared_ptr<litehtml::document>& doc, std::string text)
+        : html_tag(doc), text_(std::move(text)) {}
+
+    void parse_attributes() override {
+        const char* own = get_attr("style");
+        std::string style = std::string(own != nullptr ? own : "") +
+                            ";display:inline-block !important;width:auto !important;"
+                            "height:auto !important;padding-left:" +
+                            std::to_string(kTextIndent) + "px !important;white-space:nowrap;";
+        set_attr("style", style.c_str());
+        html_tag::parse_attributes();
+        if (get_children_count() == 0) {
+            appendChild(std::make_shared<litehtml::el_text>(text_.c_str(), get_document()));
+        }
+    }
+
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        html_tag::draw(hdc, x, y, clip);
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        litehtml::position p = get_position();
+        if (cr == nullptr || p.height < 14) return;
+        cairo_save(cr);
+        DrawBrokenImagePicture(cr, x + p.x - kTextIndent + 0.5,
+                               y + p.y + (p.height - 14) / 2 + 0.5);
+        cairo_restore(cr);
+    }
+
+  private:
+    static constexpr int kTextIndent = 18;
+    std::string text_;
 };
 
 void SetColor(cairo_t* cr, const litehtml::web_color& c) {
@@ -731,7 +773,7 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(
         bool shown =
             src != attributes.end() && !src->second.empty() && image(src->second, "") != nullptr;
         if (!shown && alt != attributes.end() && !alt->second.empty()) {
-            return std::make_shared<TextContentElement>(doc, alt->second);
+            return std::make_shared<AltTextImageElement>(doc, alt->second);
         }
         if (!shown && alt == attributes.end() && src != attributes.end() && !src->second.empty()) {
             return std::make_shared<BrokenImageElement>(doc);

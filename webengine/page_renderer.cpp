@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "webengine/line_heights.h"
 #include "webengine/master_css.h"
 #include "webengine/page_container.h"
 #include "webengine/presentational_hints.h"
@@ -494,6 +495,7 @@ void PageRenderer::layout(int width, int height, int scrollX, int scrollY) {
     if (doc_) {
         // Sheets of @media rules for the new size apply before the margins are read.
         doc_->media_changed();
+        InheritComputedLineHeights(doc_->root());
         collapsedMargins_ = CollapseBlockMargins(doc_->root(), mode_);
         restyledSinceLayout_ = false;
         doc_->render(width > 0 ? width : 1);
@@ -514,6 +516,7 @@ bool PageRenderer::layoutInPlace(int width, int height, int scrollX, int scrollY
     // A restyled element has its declared margins back; the collapsed ones are put in again,
     // and when any box's differ from the last layout's, other boxes move. New words alone
     // change no margin.
+    if (restyledSinceLayout_) InheritComputedLineHeights(doc_->root());
     if (restyledSinceLayout_ && CollapseBlockMargins(doc_->root(), mode_) != collapsedMargins_) {
         return false;
     }

@@ -426,6 +426,22 @@ bool DisplayValue(std::string_view value, std::string& out) {
     return false;
 }
 
+// litehtml takes a position it does not know, such as sticky, for an absolute one, lifting the box
+// out of the flow over what follows. A sticky box stands in the flow, where a page that has not
+// been scrolled shows it, so it is handed over as relative.
+bool PositionValue(std::string_view value, std::string& out) {
+    std::string lower = AsciiLower(value);
+    if (lower == "sticky" || lower == "-webkit-sticky") lower = "relative";
+    static const char* const kKnown[] = {"static", "relative", "absolute", "fixed", "inherit"};
+    for (const char* known : kKnown) {
+        if (lower == known) {
+            out = lower;
+            return true;
+        }
+    }
+    return false;
+}
+
 // litehtml reads the numeric weights up to 700 as normal; they are handed over as the keyword
 // a browser would draw with the faces installed (regular and bold).
 std::string WeightWord(std::string_view token) {
@@ -434,6 +450,24 @@ std::string WeightWord(std::string_view token) {
         if (token == kWeights[i]) return i < 5 ? "normal" : "bold";
     }
     return std::string(token);
+}
+
+// litehtml keeps font sizes in whole pixels and cuts the fraction of a percentage or of a pixel
+// or point size (80% of 16 px gives 12 px, where a browser draws 12.8 and a 13 px font comes
+// nearer); a size in em it rounds. So percentages are handed over in em, and pixel and point
+// sizes rounded to whole pixels. Other units stay as written.
+std::string WholePixelFontSize(std::string_view number, const std::string& unit) {
+    double value = std::strtod(std::string(number).c_str(), nullptr);
+    char buffer[32];
+    if (unit == "%") {
+        std::snprintf(buffer, sizeof buffer, "%.6gem", value / 100);
+    } else if (unit == "px" || unit == "pt") {
+        double px = unit == "pt" ? value * 4 / 3 : value;
+        std::snprintf(buffer, sizeof buffer, "%.0fpx", std::min(std::round(px), 1e6));
+    } else {
+        return std::string(number) + unit;
+    }
+    return buffer;
 }
 
 }  // namespace
@@ -570,10 +604,14 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
         value = TrimAscii(substituted);
     }
     if (property == "display") return DisplayValue(value, out);
+    if (property == "position") return PositionValue(value, out);
     bool weightInside = property == "font-weight" || property == "font";
+    bool sizeSeen = false;
+    bool afterSlash = false;
     size_t pos = 0;
     while (pos < value.size()) {
         char c = value[pos];
+        afterSlash = afterSlash || c == '/';
         if (c == '"' || c == '\'') {
             size_t end = SkipQuoted(value, pos);
             out.append(value.substr(pos, end - pos));
@@ -601,8 +639,15 @@ bool StyleSheetFilter::filterValue(std::string_view property, std::string_view v
             }
             size_t unitEnd = end;
             while (unitEnd < value.size() && IsNameChar(value[unitEnd])) ++unitEnd;
+            if (unitEnd == end && unitEnd < value.size() && value[unitEnd] == '%') ++unitEnd;
             std::string unit = AsciiLower(value.substr(end, unitEnd - end));
-            if (unit == "ex" || unit == "ch") {
+            // The font size of "font" is its first length, before any "/line-height".
+            const bool fontSize = !unit.empty() && !sizeSeen && !afterSlash &&
+                                  (property == "font-size" || property == "font");
+            sizeSeen = sizeSeen || fontSize;
+            if (fontSize) {
+                out += WholePixelFontSize(value.substr(pos, end - pos), unit);
+            } else if (unit == "ex" || unit == "ch") {
                 double number =
                     std::strtod(std::string(value.substr(pos, end - pos)).c_str(), nullptr);
                 double em = number * (unit == "ex" ? ratios_.exPerEm : ratios_.chPerEm);
@@ -745,14 +790,73 @@ std::string StyleSheetFilter::filterRules(std::string_view css, std::vector<std:
             }
             continue;
         }
+        std::string declarations;
+        std::string nested = unnestRules(prelude, body, declarations);
         std::string selectors = filterSelectorList(prelude);
-        if (selectors.empty()) continue;
-        out += selectors;
-        out.push_back('{');
-        out += filterDeclarations(body);
-        out += "}\n";
+        // A rule that only holds rules gives nothing of its own.
+        if (!selectors.empty() && (nested.empty() || !TrimAscii(declarations).empty())) {
+            out += selectors;
+            out.push_back('{');
+            out += filterDeclarations(declarations);
+            out += "}\n";
+        }
+        if (!nested.empty() && depth < kMaxNesting) out += filterRules(nested, imports, depth + 1);
     }
     return out;
+}
+
+// Rules written inside a rule, as current sheets may: "A { color: red; B { ... } }" is read as
+// "A { color: red }" and "A B { ... }", and "&" in B stands for A. Without this the inner rule's
+// declarations would be taken for A's. Nested at-rules are left out.
+std::string StyleSheetFilter::unnestRules(std::string_view prelude, std::string_view body,
+                                          std::string& declarations) const {
+    constexpr size_t kMaxCombinations = 64;
+    // "&" copies the outer selector each time it is written: the combined list is bounded.
+    constexpr size_t kMaxCombinedLength = 16 * 1024;
+    std::string rules;
+    std::vector<std::string_view> outer = SplitTopLevel(prelude, ',');
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t end = FindTopLevel(body, pos, "{;");
+        if (end == std::string_view::npos || body[end] == ';') {
+            size_t stop = end == std::string_view::npos ? body.size() : end + 1;
+            declarations.append(body.substr(pos, stop - pos));
+            pos = stop;
+            continue;
+        }
+        size_t close = MatchingBrace(body, end);
+        std::string_view inner = TrimAscii(body.substr(pos, end - pos));
+        std::string_view block = body.substr(end + 1, close > end ? close - end - 1 : 0);
+        pos = close + 1;
+        std::vector<std::string_view> innerList = SplitTopLevel(inner, ',');
+        if (inner.empty() || inner[0] == '@' ||
+            outer.size() * innerList.size() > kMaxCombinations) {
+            continue;
+        }
+        std::string combined;
+        for (std::string_view parent : outer) {
+            for (std::string_view child : innerList) {
+                parent = TrimAscii(parent);
+                child = TrimAscii(child);
+                if (!combined.empty()) combined.push_back(',');
+                if (child.find('&') == std::string_view::npos) {
+                    combined.append(parent).append(" ").append(child);
+                    continue;
+                }
+                for (char c : child) {
+                    if (combined.size() > kMaxCombinedLength) break;
+                    if (c == '&') {
+                        combined.append(parent);
+                    } else {
+                        combined.push_back(c);
+                    }
+                }
+            }
+        }
+        if (combined.size() > kMaxCombinedLength) continue;
+        rules += combined + "{" + std::string(block) + "}\n";
+    }
+    return rules;
 }
 
 std::string StyleSheetFilter::filterSelectorList(std::string_view prelude) {

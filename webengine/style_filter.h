@@ -70,6 +70,8 @@ class StyleSheetFilter {
         std::unique_ptr<SelectorList> selector;
     };
     std::string filterRules(std::string_view css, std::vector<std::string>* imports, int depth);
+    std::string unnestRules(std::string_view prelude, std::string_view body,
+                            std::string& declarations) const;
     std::string filterSelectorList(std::string_view prelude);
     std::string filterSelector(std::string_view selector);
     bool filterValue(std::string_view property, std::string_view value, std::string& out) const;

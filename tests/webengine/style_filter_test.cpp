@@ -37,9 +37,16 @@ TEST(StyleFilter, DeclarationsLayoutCannotReadAreDroppedOthersRewritten) {
         {"font-weight:300", "font-weight:normal;"},
         {"font-weight:900", "font-weight:900;"},
         {"font:600 14px/1.5 serif", "font:bold 14px/1.5 serif;"},
+        {"font:80%/126% sans-serif", "font:0.8em/126% sans-serif;"},
+        {"font-size:12.8px; font-size:117%", "font-size:13px;font-size:1.17em;"},
+        {"font:italic 10.5pt/1.2em serif", "font:italic 14px/1.2em serif;"},
+        {"font-size:1.17em; line-height:12.8px", "font-size:1.17em;line-height:12.8px;"},
         {"display:flex", "display:block;"},
         {"display:inline-grid", "display:inline-block;"},
         {"display:bogus; display:none", "display:none;"},
+        {"position:sticky", "position:relative;"},
+        {"position:fixed; position:-webkit-sticky; position:bogus",
+         "position:fixed;position:relative;"},
         {"color:red !important", "color:red !important;"},
         {"color:red ! bogus", ""},
         {"--accent:red; color:blue", "color:blue;"},
@@ -78,6 +85,21 @@ TEST(StyleFilter, CustomPropertiesOfThePageReplaceVarWithFallbacksAndNesting) {
     for (const Case& c : cases) EXPECT_EQ(filter.filterDeclarations(c.in), c.out) << c.in;
     filter.clear();
     EXPECT_EQ(filter.filterDeclarations("color:var(--fg)"), "");
+}
+
+TEST(StyleFilter, NestedRulesComeOutAsRulesOfTheirOwn) {
+    StyleSheetFilter filter;
+    EXPECT_EQ(filter.filterSheet(".a, .b { color: red; .c { top: 1px } &:hover, & > .d { top: 2px "
+                                 "} @media print { .e { top: 3px } } left: 4px }"),
+              ".a,.b{color:red;left:4px;}\n.a .c,.b .c{top:1px;}\n"
+              ".a:hover,.a > .d,.b:hover,.b > .d{top:2px;}\n");
+    EXPECT_EQ(filter.filterSheet(":not(.x) { p { q { top: 1px } } }"), ":not(.x) p q{top:1px;}\n");
+    // Each level writes the outer selector eight times: left out before it grows without end.
+    std::string deep;
+    for (int i = 0; i < 8; ++i) deep += ".a" + std::to_string(i) + "&&&&&&&& {";
+    std::string sheet =
+        filter.filterSheet(".outer { " + deep + " top: 1px" + std::string(8, '}') + " }");
+    EXPECT_LT(sheet.size(), 64u * 1024) << sheet.size();
 }
 
 TEST(StyleFilter, SheetsKeepMediaAndImportsDropOtherGroupingRules) {
