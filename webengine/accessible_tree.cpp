@@ -1,5 +1,6 @@
 #include "webengine/accessible_tree.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -154,9 +155,12 @@ unsigned int StatesOf(const Walk& walk, const Node& element, AccessibleRole role
 RECT BoundsOf(const Walk& walk, const Node& element) {
     Box box;
     if (!walk.source.renderer.boxOf(element.id(), box)) return {};
-    const int x = box.x - walk.source.scrollX;
-    const int y = box.y - walk.source.scrollY;
-    return {x, y, x + box.w, y + box.h};
+    const double scale = walk.source.scale;
+    const double x = box.x - walk.source.scrollX;
+    const double y = box.y - walk.source.scrollY;
+    return {static_cast<LONG>(std::floor(x * scale)), static_cast<LONG>(std::floor(y * scale)),
+            static_cast<LONG>(std::ceil((x + box.w) * scale)),
+            static_cast<LONG>(std::ceil((y + box.h) * scale))};
 }
 
 bool IsLeftOut(const Walk& walk, const Node& element) {

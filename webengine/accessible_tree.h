@@ -19,9 +19,10 @@ namespace webengine {
 struct AccessibleTreeSource {
     const Document& document;
     const PageRenderer& renderer;  // laid out
-    int scrollX;
+    int scrollX;                   // CSS pixels, as the page is laid out
     int scrollY;
-    int viewWidth;
+    double scale;   // device pixels per CSS pixel: bounds are given in the window's pixels
+    int viewWidth;  // device pixels
     int viewHeight;
     const Node* focused;  // null when the view does not have the focus
     const Node* pressed;  // the element the mouse button went down on, or null

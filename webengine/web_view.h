@@ -184,6 +184,7 @@ class WebView final : public wvWebView, public ScriptHostClient, private FieldLo
         int height = 0;
         int scrollX = 0;
         int scrollY = 0;
+        double scale = 1.0;
         const Node* focused = nullptr;
         const Node* pressed = nullptr;
         bool operator==(const AccessibleSnapshotKey&) const = default;

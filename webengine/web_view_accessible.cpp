@@ -11,12 +11,13 @@ std::shared_ptr<const AccessiblePage> WebView::accessiblePage() {
     const Node* focused = viewFocused_ ? focusedNode() : nullptr;
     const Node* pressed = pressed_ && pressed_->isConnected() ? pressed_.get() : nullptr;
     const AccessibleSnapshotKey key{
-        document_.get(), document_->version(), width_, height_, scrollX_, scrollY_, focused,
+        document_.get(), document_->version(), width_, height_, scrollX_, scrollY_, scale_, focused,
         pressed};
     if (accessiblePage_ && key == accessibleKey_) return nullptr;
     accessibleKey_ = key;
-    auto page = std::make_shared<const AccessiblePage>(BuildAccessiblePage(
-        {*document_, renderer_, scrollX_, scrollY_, width_, height_, focused, pressed}));
+    auto page = std::make_shared<const AccessiblePage>(
+        BuildAccessiblePage({*document_, renderer_, scrollX_, scrollY_, scale_, deviceWidth_,
+                             deviceHeight_, focused, pressed}));
     if (accessiblePage_ && *accessiblePage_ == *page) return nullptr;
     accessiblePage_ = page;
     return page;

@@ -108,19 +108,29 @@ TEST_F(AccessiblePageTest, RolesNamesAndStatesComeFromTheMarkup) {
               "text 'Item'\n");
 }
 
-TEST_F(AccessiblePageTest, BoundsAreTheElementsBoxInTheView) {
-    OpenHtml(R"H(<body style="margin:0"><button style="position:absolute; left:250px;
-        top:10px; width:80px; height:30px; border:0; padding:0">OK</button></body>)H");
-    auto page = Read();
-    ASSERT_TRUE(page);
-    const AccessibleNode* button = Find(*page, "OK");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->bounds.left, 250);
-    EXPECT_EQ(button->bounds.top, 10);
-    EXPECT_EQ(button->bounds.right, 330);
-    EXPECT_EQ(button->bounds.bottom, 40);
-    EXPECT_EQ(page->document.bounds.right, 400);
-    EXPECT_EQ(page->document.bounds.bottom, 200);
+// Bounds are the window's pixels: on a scaled screen the page's CSS box is multiplied out.
+TEST_F(AccessiblePageTest, BoundsAreTheElementsBoxInTheWindowsPixels) {
+    struct Case {
+        double scale;
+        RECT button;
+    };
+    const Case cases[] = {{1.0, {250, 10, 330, 40}}, {1.5, {375, 15, 495, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        view->setDeviceScale(c.scale);
+        OpenHtml(R"H(<body style="margin:0"><button style="position:absolute; left:250px;
+            top:10px; width:80px; height:30px; border:0; padding:0">OK</button></body>)H");
+        auto page = Read();
+        ASSERT_TRUE(page);
+        const AccessibleNode* button = Find(*page, "OK");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->bounds.left, c.button.left);
+        EXPECT_EQ(button->bounds.top, c.button.top);
+        EXPECT_EQ(button->bounds.right, c.button.right);
+        EXPECT_EQ(button->bounds.bottom, c.button.bottom);
+        EXPECT_EQ(page->document.bounds.right, 400);
+        EXPECT_EQ(page->document.bounds.bottom, 200);
+    }
 }
 
 TEST_F(AccessiblePageTest, ANewDescriptionComesOnlyWhenThePageReadsDifferently) {
