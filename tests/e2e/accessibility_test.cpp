@@ -125,6 +125,10 @@ class PrivateAccessibilityBus {
 using Accessibility = SandboxedToolTest;
 
 TEST_F(Accessibility, AScreenReaderReadsTheWindowAndRunsTheRepairWithIt) {
+    // Read before the sandbox's private /tmp can hide a source tree that lives below it.
+    std::ifstream clientFile(IEFIX_ACCESSIBILITY_CLIENT);
+    const std::string clientScript{std::istreambuf_iterator<char>(clientFile), {}};
+    ASSERT_FALSE(clientScript.empty()) << IEFIX_ACCESSIBILITY_CLIENT;
     EnterSandbox();
     if (!Ready()) return;
     PrivateAccessibilityBus bus(sandbox_->display());
@@ -135,7 +139,7 @@ TEST_F(Accessibility, AScreenReaderReadsTheWindowAndRunsTheRepairWithIt) {
     if (!Ready()) return;
 
     SpawnedProcess client(SpawnedProcess::Options{
-        {kPython, IEFIX_ACCESSIBILITY_CLIENT, IEFIX_EXECUTABLE_NAME, "立即修复", "完成"},
+        {kPython, "-c", clientScript, IEFIX_EXECUTABLE_NAME, "立即修复", "完成"},
         {"DISPLAY=" + sandbox_->display(), "AT_SPI_BUS_ADDRESS=" + bus.address(),
          "DBUS_SESSION_BUS_ADDRESS=" + bus.sessionAddress()},
         false,

@@ -108,8 +108,12 @@ bool DesktopSandbox::EnterPrivateNamespaces(std::string* why) {
     }
     namespace fs = std::filesystem;
     const std::string hostFolder = fs::path(TOOLS_HOST).parent_path().string();
-    g_toolBuildFolder = open(IEFIX_TOOL_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    g_hostBuildFolder = open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Opened once, before the first sandbox covers /tmp: a build folder below /tmp is out of
+    // reach by its path from then on, and later sandboxes of the process reach it through these.
+    if (g_toolBuildFolder < 0)
+        g_toolBuildFolder = open(IEFIX_TOOL_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_hostBuildFolder < 0)
+        g_hostBuildFolder = open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (g_toolBuildFolder < 0 || g_hostBuildFolder < 0) {
         *why = Errno("cannot open the build folders");
         return false;
